@@ -6,7 +6,11 @@
 // first picture comes after time 0 (VP8 with Vorbis or Opus in WebM, H.264
 // with B-frames in an MP4 without an edit list, H.264 from 0.5 s on),
 // H.264 stored sideways with a display matrix that turns it upright, and
-// Theora with Vorbis in Ogg (each second's sound after its pictures).
+// one whose matrix mirrors it across its diagonal, H.264 with orientation
+// messages in an MP4 and in MPEG-TS (start codes), Theora with Vorbis in
+// Ogg (each second's sound after its pictures), clips whose sound starts a
+// second after their first picture (H.264 with AAC, Theora with Vorbis),
+// and MJPEG in Matroska with a picture's time out of order.
 
 #include "kite/platform/linux/VideoDecoder.h"
 

@@ -1,11 +1,13 @@
 #pragma once
-// What the video tests of kite-app share: the start of their games' scripts
-// and FFmpeg's command line (FFmpegCommand.h), which writes their clips at
-// test time.
+// What the video tests of kite-app share: the start of their games' scripts,
+// FFmpeg's command line (FFmpegCommand.h), which writes their clips at test
+// time, and the reading of their screenshots.
 
-#include "tests/support/FFmpegCommand.h"
-
+#include <array>
 #include <string>
+
+#include "kite/platform/Image.h"
+#include "tests/support/FFmpegCommand.h"
 
 namespace kite {
 namespace test {
@@ -29,6 +31,22 @@ video:setFileName(os.getenv('KITE_TEST_VIDEO'))
 scene:addChild(video)
 video:play()
 )";
+
+typedef std::array<int, 3> AppVideoColour;
+
+// The colour in the middle of a 480 x 320 screenshot, or -1s.
+inline AppVideoColour appVideoMiddle(const std::string& path)
+{
+    Image* image = new Image();
+    AppVideoColour colour = {-1, -1, -1};
+    if (image->initWithImageFile(path) && image->getWidth() == 480 && image->getHeight() == 320) {
+        const int bytes = image->hasAlpha() ? 4 : 3;
+        const unsigned char* p = image->getData() + (160 * 480 + 240) * bytes;
+        colour = {p[0], p[1], p[2]};
+    }
+    image->release();
+    return colour;
+}
 
 } // namespace test
 } // namespace kite

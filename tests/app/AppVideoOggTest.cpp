@@ -5,7 +5,8 @@
 // a sound device the clip plays in its own time, from its start or from a
 // seek, and its sound is heard whole and without a gap, also when one frame of
 // the game takes 0.6 s (as it does in a WebM file, whose sound comes with its
-// pictures).
+// pictures). A frame of 1.5 s outlasts the second of sound the device holds:
+// the sound goes on after what was heard, half a second later.
 
 #include <gtest/gtest.h>
 
@@ -31,15 +32,16 @@ namespace {
 // summed since the playing event and the part of it spent in stalled frames
 // (over 0.1 s each, the hitch left out). With KITE_TEST_SEEK ("at to") it
 // seeks that far into the playing and captures the screen two frames later
-// ("sought.png"); with KITE_TEST_HITCH (seconds) the frame at that time
-// into the playing takes 0.6 s. Ends the run at the completed or stopped
-// event, or after 10 s of frame time.
+// ("sought.png"); with KITE_TEST_HITCH ("at [length]") the frame at that
+// time into the playing takes length seconds (0.6 unless given). Ends the run
+// at the completed or stopped event, or after 10 s of frame time.
 const char* const kAppVideoOggStart = R"(
 local socket = require('socket')
 local played, waited, stalled, shotIn = nil, 0, 0, nil
 local seekAt, seekTo = string.match(os.getenv('KITE_TEST_SEEK') or '', '(%S+) (%S+)')
 seekAt, seekTo = tonumber(seekAt), tonumber(seekTo)
-local hitchAt = tonumber(os.getenv('KITE_TEST_HITCH') or '')
+local hitchAt, hitchLength = string.match(os.getenv('KITE_TEST_HITCH') or '', '(%S+) ?(%S*)')
+hitchAt, hitchLength = tonumber(hitchAt), tonumber(hitchLength) or 0.6
 local hitching = false
 video:addEventListener(function(sender, event)
     release_print(string.format('video event %d at %.3f, stalled %.3f', event, played or -1, stalled))
@@ -74,7 +76,7 @@ director:getScheduler():scheduleScriptFunc(function(dt)
         if hitchAt and played >= hitchAt then
             hitchAt = nil
             hitching = true
-            socket.sleep(0.6)
+            socket.sleep(hitchLength)
         end
     end
     if waited > 10 then
@@ -84,21 +86,7 @@ director:getScheduler():scheduleScriptFunc(function(dt)
 end, 0, false)
 )";
 
-typedef std::array<int, 3> AppVideoOggColour;
-
-// The colour in the middle of a 480 x 320 screenshot, or -1s.
-AppVideoOggColour appVideoOggMiddle(const std::string& path)
-{
-    Image* image = new Image();
-    AppVideoOggColour colour = {-1, -1, -1};
-    if (image->initWithImageFile(path) && image->getWidth() == 480 && image->getHeight() == 320) {
-        const int bytes = image->hasAlpha() ? 4 : 3;
-        const unsigned char* p = image->getData() + (160 * 480 + 240) * bytes;
-        colour = {p[0], p[1], p[2]};
-    }
-    image->release();
-    return colour;
-}
+typedef AppVideoColour AppVideoOggColour;
 
 // A 16-bit stereo wave file's sound: the seconds of frames louder than a few
 // steps of a sample, the longest silence between the first and the last of
@@ -231,7 +219,7 @@ TEST_F(AppVideoOgg, ASeekIntoAStillPictureShowsItAtOnce)
                                  << run.out << run.err;
         ASSERT_NE(-1, lineIndex(run.lines, "[LUA-print] captured true")) << c.seek << "\n"
                                                                          << run.out;
-        const AppVideoOggColour seen = appVideoOggMiddle(documents.path() + "/sought.png");
+        const AppVideoOggColour seen = appVideoMiddle(documents.path() + "/sought.png");
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(c.shown[static_cast<size_t>(i)], seen[static_cast<size_t>(i)], 24)
                 << c.seek << ": (" << seen[0] << "," << seen[1] << "," << seen[2] << ")";
@@ -253,14 +241,17 @@ TEST_F(AppVideoOgg, ThroughASoundDeviceTheClipPlaysInItsTimeAndItsSoundWithoutAG
         const char* clip;
         std::string setting;
         // Frame time from the playing event (or the seek) to the completed
-        // one, and seconds of sound heard (after the seek).
-        double length, heard;
+        // one, seconds of sound heard (after the seek), and the longest
+        // silence within it.
+        double length, heard, gap;
     } cases[] = {
-        {"moving.ogv", "", 3.0, 3.0},
-        // Half a second played, then the last second.
-        {"moving.ogv", "KITE_TEST_SEEK=0.5 2.0", 1.0, 1.0},
-        {"moving.ogv", "KITE_TEST_HITCH=1.0", 3.0, 3.0},
-        {"moving.webm", "KITE_TEST_HITCH=1.0", 3.0, 3.0},
+        {"moving.ogv", "", 3.0, 3.0, 0.02},
+        // Half a second played, then the last second; the seek drops what
+        // the device held, a short gap.
+        {"moving.ogv", "KITE_TEST_SEEK=0.5 2.0", 1.0, 1.0, 0.1},
+        {"moving.ogv", "KITE_TEST_HITCH=1.0", 3.0, 3.0, 0.02},
+        {"moving.webm", "KITE_TEST_HITCH=1.0", 3.0, 3.0, 0.02},
+        {"moving.ogv", "KITE_TEST_HITCH=1.0 1.5", 3.5, 3.0, 0.6},
     };
     for (const auto& c : cases) {
         const std::string what = std::string(c.clip) + " " + c.setting;
@@ -286,12 +277,11 @@ TEST_F(AppVideoOgg, ThroughASoundDeviceTheClipPlaysInItsTimeAndItsSoundWithoutAG
                                                              << run.out;
         EXPECT_LE(read.times.back() - from, c.length + 0.35 + 2 * stalled) << what << "\n"
                                                                            << run.out;
-        // Compressed sound may lose a block at its end; a seek drops what
-        // the device held, a short gap.
+        // Compressed sound may lose a block at its end.
         const AppVideoOggHeard heard = appVideoOggHeard(mix());
         EXPECT_NEAR(c.heard, sought ? heard.afterGap : heard.sounding, stalled > 0 ? 0.3 : 0.08) << what;
         if (stalled == 0) {
-            EXPECT_LT(heard.longestGap, sought ? 0.1 : 0.02) << what;
+            EXPECT_LT(heard.longestGap, c.gap) << what;
         }
     }
 }

@@ -7,8 +7,10 @@
 // picture, the pictures show in turn over the view, and the completed event
 // comes as long after the playing one as the clip lasts (in real time, give or
 // take the frames the machine stalled). Through a sound device the sound heard
-// is the sound from the first picture on. A paused clip played again goes on
-// from its next picture.
+// is the sound from the first picture on. A clip whose sound starts after its
+// first picture (an MP4, and Theora in Ogg, their sound from 1 s) shows the
+// pictures before the sound at their times, and the sound starts at its own.
+// A paused clip played again goes on from its next picture.
 
 #include <gtest/gtest.h>
 
@@ -38,7 +40,8 @@ constexpr double kAppVideoStartLength = 1.6;
 // time summed since the playing event and the part of it spent in stalled
 // frames (over 0.1 s each: a machine too busy to draw, a capture waiting on
 // the disk); captures the screen 0.2 s and 1.2 s into the playing
-// ("early.png", "late.png"), each printed with the stalled time before it.
+// ("early.png", "late.png"; a frame apart where a stalled frame passed both
+// times), each printed with the stalled time before it.
 // With KITE_TEST_PAUSE=1 it pauses 0.4 s in and is played again (not
 // resumed) 0.2 s later. Ends the run once the clip completed and both
 // captures are written, at a stopped event, or after 6 s of frame time.
@@ -76,8 +79,12 @@ director:getScheduler():scheduleScriptFunc(function(dt)
     if played and not completed then
         played = played + dt
         if dt > 0.1 then stalled = stalled + dt end
-        if played >= 0.2 and not shots.early then shoot('early') end
-        if played >= 1.2 and not shots.late then shoot('late') end
+        -- One a frame: only the last request of a frame hears its capture.
+        if played >= 0.2 and not shots.early then
+            shoot('early')
+        elseif played >= 1.2 and not shots.late then
+            shoot('late')
+        end
         if os.getenv('KITE_TEST_PAUSE') == '1' then
             if played >= 0.4 and not pausedAt then
                 pausedAt = played
@@ -122,25 +129,37 @@ bool appVideoStartShows(const std::array<int, 6>& colours, const std::array<int,
     return true;
 }
 
-// Seconds of sound in a 16-bit stereo wave file at 44100 Hz: the frames
-// louder than a few steps of a sample, silence before, between and after
-// left out; -1 when there is no such file.
-double appVideoStartHeard(const std::string& path)
+// The sound of a 16-bit stereo wave file at 44100 Hz: the seconds of frames
+// louder than a few steps of a sample (silence before, between and after
+// left out), and the seconds of silence before the first of them; -1s when
+// there is no such file.
+struct AppVideoStartSound
+{
+    double sounding = -1;
+    double silenceBefore = -1;
+};
+
+AppVideoStartSound appVideoStartHeard(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t data = bytes.find("data");
+    AppVideoStartSound heard;
     if (data == std::string::npos)
-        return -1;
-    size_t sounding = 0;
+        return heard;
+    size_t sounding = 0, before = 0;
     for (size_t i = data + 8; i + 3 < bytes.size(); i += 4) {
         int16_t left = 0, right = 0;
         std::memcpy(&left, bytes.data() + i, 2);
         std::memcpy(&right, bytes.data() + i + 2, 2);
         if (std::abs(int(left)) > 64 || std::abs(int(right)) > 64)
             ++sounding;
+        else if (sounding == 0)
+            ++before;
     }
-    return static_cast<double>(sounding) / 44100;
+    heard.sounding = static_cast<double>(sounding) / 44100;
+    heard.silenceBefore = static_cast<double>(before) / 44100;
+    return heard;
 }
 
 std::string appVideoStartText(const std::array<int, 6>& colours)
@@ -152,11 +171,11 @@ std::string appVideoStartText(const std::array<int, 6>& colours)
 }
 
 // Writes res/NAME in the bundle with the ffmpeg command line: the red and
-// blue pictures (64 x 48), from delay seconds on, and a tone of 1.6 s from 0
-// beside them when sound names an encoder; more sets the codecs and the
-// container.
+// blue pictures (64 x 48), from delay seconds on, and a tone beside them
+// when sound names an encoder, from soundDelay seconds on to 1.6 s; more
+// sets the codecs and the container.
 std::string appVideoStartEncode(const std::string& bundle, const std::string& name, const std::string& sound,
-                                const std::string& more, double delay = 0)
+                                const std::string& more, double delay = 0, double soundDelay = 0)
 {
     std::string command = "-f lavfi -i color=c=red:s=64x48:r=10:d=0.8 -f lavfi -i color=c=blue:s=64x48:r=10:d=0.8";
     std::string filter = "[0:v][1:v]concat=n=2:v=1:a=0[v]";
@@ -166,7 +185,11 @@ std::string appVideoStartEncode(const std::string& bundle, const std::string& na
         filter = "[0:v][1:v]concat=n=2:v=1:a=0,setpts=PTS+" + std::to_string(delay) + "/TB[v]";
         maps += " -fps_mode passthrough";
     }
-    if (!sound.empty()) {
+    if (!sound.empty() && soundDelay > 0) {
+        command += " -f lavfi -i sine=f=440:r=44100:d=" + std::to_string(kAppVideoStartLength - soundDelay);
+        filter += ";[2:a]asetpts=PTS+" + std::to_string(soundDelay) + "/TB[a]";
+        maps += " -map [a] -c:a " + sound;
+    } else if (!sound.empty()) {
         command += " -f lavfi -i sine=f=440:r=44100:d=1.6";
         maps += " -map 2:a -c:a " + sound;
     }
@@ -187,6 +210,11 @@ TEST(AppVideoStart, ClipsWhoseFirstPictureIsLatePlayTheirWholeLength)
     ASSERT_EQ("", appVideoStartEncode(bundle.path(), "opus.webm", "libopus", "-c:v libvpx -b:v 1M"));
     ASSERT_EQ("", appVideoStartEncode(bundle.path(), "bframes.mp4", "aac", "-c:v libx264 -bf 2 -pix_fmt yuv420p -use_editlist 0"));
     ASSERT_EQ("", appVideoStartEncode(bundle.path(), "late.mp4", "aac", "-c:v libx264 -pix_fmt yuv420p", 0.5));
+    // The pictures from 0, the sound from 1 s: an MP4's edit list starts it
+    // there, Ogg's granule positions do (on pages of a tenth of a second: a
+    // sound all on its last page is read as starting at 0).
+    ASSERT_EQ("", appVideoStartEncode(bundle.path(), "latesound.mp4", "aac", "-c:v libx264 -pix_fmt yuv420p", 0, 1.0));
+    ASSERT_EQ("", appVideoStartEncode(bundle.path(), "latesound.ogv", "libvorbis", "-c:v libtheora -q:v 7 -page_duration 100000", 0, 1.0));
     LoopbackServer http("video_server.py", {bundle.path() + "/res"});
     ASSERT_GT(http.port(), 0);
 
@@ -220,6 +248,12 @@ TEST(AppVideoStart, ClipsWhoseFirstPictureIsLatePlayTheirWholeLength)
         {"late.mp4", false, false, 1.1},
         {"vorbis.webm", true, true, 0, true},
         {"late.mp4", false, true, 0, true},
+        // The pictures from 0, the sound from 1 s: the sound heard from the
+        // second on, after the silence FFmpeg's own decode puts before it.
+        {"latesound.mp4", true, true},
+        {"latesound.mp4", true, false, 0.6},
+        {"latesound.ogv", true, false, 0.6},
+        {"latesound.ogv", false, false, 0.6},
     };
     const std::string kEvent = "[LUA-print] video event ";
     for (const Case& c : cases) {
@@ -292,7 +326,19 @@ TEST(AppVideoStart, ClipsWhoseFirstPictureIsLatePlayTheirWholeLength)
             EXPECT_TRUE(appVideoStartShows(colours, shot.colour)) << what << ", " << shot.name << ": " << appVideoStartText(colours);
         }
         if (c.heard > 0) {
-            EXPECT_NEAR(c.heard, appVideoStartHeard(mix), 0.08) << what;
+            const AppVideoStartSound heard = appVideoStartHeard(mix);
+            EXPECT_NEAR(c.heard, heard.sounding, 0.08) << what;
+            // The device plays from a frame or two before the first picture
+            // is shown, a stalled frame later; FFmpeg's decode of the sound
+            // from the pictures' start.
+            if (c.clip.compare(0, 9, "latesound") == 0) {
+                const std::string decoded = settings.path() + "/decoded.wav";
+                ASSERT_EQ("", runFFmpeg("-i " + bundle.path() + "/res/" + c.clip + " -map 0:a -af aresample=async=1:first_pts=0 -ac 2 -ar 44100 -c:a pcm_s16le " + decoded));
+                const double before = appVideoStartHeard(decoded).silenceBefore;
+                EXPECT_NEAR(1.0, before, 0.03) << what << ": FFmpeg's decode";
+                EXPECT_GE(heard.silenceBefore, before - 0.02) << what;
+                EXPECT_LE(heard.silenceBefore, before + 0.25 + (stalls.empty() ? 0 : stalls.back())) << what;
+            }
         }
     }
 }

@@ -1,15 +1,19 @@
 // A game in kite-app playing the H.264 MP4s FFmpeg writes with a display
 // matrix, as a phone records its upright video: the picture is stored sideways
-// and the matrix says how to turn it. Each plays in a ktexp.VideoPlayer over
-// the whole 480 x 320 view with its aspect ratio kept, and is seen turned as
-// FFmpeg's own command line shows it: the four coloured quarters in their
-// places, an upright picture as a tall strip in the middle of the view.
+// and the matrix says how to turn it; a matrix may mirror it too (as a front
+// camera's), or an H.264 orientation message in the pictures turn them. Each
+// plays in a ktexp.VideoPlayer over the whole 480 x 320 view with its aspect
+// ratio kept, and is seen turned as FFmpeg's own command line shows it: the
+// four coloured quarters in their places, an upright picture as a tall strip
+// in the middle of the view.
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -72,6 +76,30 @@ AppVideoTurnColour appVideoTurnPixel(const std::string& path, int x, int y)
     return colour;
 }
 
+// Writes a, b, c and d (each 1, 0 or -1) into the display matrix of an MP4
+// file's first track header, as FFmpeg's muxer writes none that mirrors.
+bool appVideoTurnWriteMatrix(const std::string& path, const std::array<int, 4>& matrix)
+{
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t header = bytes.find("tkhd");
+    if (header == std::string::npos || header + 8 >= bytes.size())
+        return false;
+    // After the version: times, track, duration (longer in version 1),
+    // reserved words, layer, group, volume.
+    const size_t at = header + 8 + (bytes[header + 4] == 1 ? 32 : 20) + 16;
+    const int32_t values[9] = {matrix[0] * 65536, matrix[1] * 65536, 0, matrix[2] * 65536, matrix[3] * 65536, 0, 0, 0, 1 << 30};
+    std::string written;
+    for (int32_t value : values)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            written += static_cast<char>((static_cast<uint32_t>(value) >> shift) & 0xff);
+    if (at + written.size() > bytes.size())
+        return false;
+    file.seekp(static_cast<std::streamoff>(at));
+    file.write(written.data(), static_cast<std::streamsize>(written.size()));
+    return static_cast<bool>(file);
+}
+
 std::string appVideoTurnText(const AppVideoTurnColour& colour)
 {
     char text[32];
@@ -105,27 +133,47 @@ TEST(AppVideoTurn, APhonesUprightVideoShowsTurnedAsItsMatrixSays)
 
     struct Case
     {
-        // The rotation FFmpeg's muxer is given; its display matrix turns
-        // the picture the other way round (270: a turn clockwise, as a
-        // phone held upright records).
-        int rotate;
+        std::string name;
+        // FFmpeg's options copying the stored clip: the rotation its muxer
+        // is given, whose display matrix turns the picture the other way
+        // round (270: a turn clockwise, as a phone held upright records),
+        // or an orientation message its H.264 filter puts in (turning
+        // anticlockwise).
+        std::string options;
+        // The matrix's a, b, c and d written over the muxer's, when there
+        // are any: the four mirrors.
+        std::array<int, 4> matrix;
+        // The clip whose first picture FFmpeg's command line shows as this
+        // one is to be seen: itself, or where FFmpeg reads no orientation
+        // message, the clip with its turn in the matrix.
+        std::string reference;
         bool upright;
         // Top left, top right, bottom left, bottom right, as shown.
         std::array<AppVideoTurnColour, 4> quarters;
     };
     const Case cases[] = {
-        {0, false, {kTurnRed, kTurnGreen, kTurnBlue, kTurnWhite}},
-        {90, true, {kTurnGreen, kTurnWhite, kTurnRed, kTurnBlue}},
-        {180, false, {kTurnWhite, kTurnBlue, kTurnGreen, kTurnRed}},
-        {270, true, {kTurnBlue, kTurnRed, kTurnWhite, kTurnGreen}},
+        {"turned0.mp4", "-metadata:s:v:0 rotate=0", {}, "", false, {kTurnRed, kTurnGreen, kTurnBlue, kTurnWhite}},
+        {"turned90.mp4", "-metadata:s:v:0 rotate=90", {}, "", true, {kTurnGreen, kTurnWhite, kTurnRed, kTurnBlue}},
+        {"turned180.mp4", "-metadata:s:v:0 rotate=180", {}, "", false, {kTurnWhite, kTurnBlue, kTurnGreen, kTurnRed}},
+        {"turned270.mp4", "-metadata:s:v:0 rotate=270", {}, "", true, {kTurnBlue, kTurnRed, kTurnWhite, kTurnGreen}},
+        // Left to right, top to bottom, across each diagonal.
+        {"mirrored.mp4", "", {-1, 0, 0, 1}, "", false, {kTurnGreen, kTurnRed, kTurnWhite, kTurnBlue}},
+        {"flipped.mp4", "", {1, 0, 0, -1}, "", false, {kTurnBlue, kTurnWhite, kTurnRed, kTurnGreen}},
+        {"transposed.mp4", "", {0, 1, 1, 0}, "", true, {kTurnRed, kTurnBlue, kTurnGreen, kTurnWhite}},
+        {"antitransposed.mp4", "", {0, -1, -1, 0}, "", true, {kTurnWhite, kTurnGreen, kTurnBlue, kTurnRed}},
+        // In the first picture only; it holds for the coded sequence.
+        {"message90.mp4", "-bsf:v h264_metadata=display_orientation=insert:rotate=90", {}, "turned90.mp4", true, {kTurnGreen, kTurnWhite, kTurnRed, kTurnBlue}},
     };
     for (const Case& c : cases) {
-        const std::string name = "turned" + std::to_string(c.rotate) + ".mp4";
+        const std::string& name = c.name;
         const std::string clip = bundle.path() + "/res/" + name;
-        ASSERT_EQ("", runFFmpeg("-i " + stored + " -c copy -metadata:s:v:0 rotate=" + std::to_string(c.rotate) + " " + clip));
+        ASSERT_EQ("", runFFmpeg("-i " + stored + " -c copy " + c.options + " " + clip));
+        if (c.matrix != std::array<int, 4>()) {
+            ASSERT_TRUE(appVideoTurnWriteMatrix(clip, c.matrix)) << name;
+        }
         // FFmpeg's command line shows the first picture so.
-        const std::string shown = bundle.path() + "/shown" + std::to_string(c.rotate) + ".png";
-        ASSERT_EQ("", runFFmpeg("-i " + clip + " -frames:v 1 " + shown));
+        const std::string shown = bundle.path() + "/shown-" + name + ".png";
+        ASSERT_EQ("", runFFmpeg("-i " + (c.reference.empty() ? clip : bundle.path() + "/res/" + c.reference) + " -frames:v 1 " + shown));
         const int shownWidth = c.upright ? 48 : 64, shownHeight = c.upright ? 64 : 48;
         for (int i = 0; i < 4; ++i) {
             const AppVideoTurnColour seen = appVideoTurnPixel(shown, (i % 2 * 2 + 1) * shownWidth / 4,

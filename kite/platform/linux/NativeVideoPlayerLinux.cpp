@@ -31,6 +31,10 @@ namespace {
 // the clock.
 constexpr std::chrono::milliseconds kCatchUpLimit(500);
 constexpr double kEndSlack = 1e-6;
+// A gap in the sound longer than this is played as silence; silence is
+// queued in pieces of kSilencePiece seconds.
+constexpr double kSoundGap = 0.01;
+constexpr double kSilencePiece = 0.1;
 static_assert(VideoDecodeThread::kSoundAhead >= VideoSoundOutput::kQueuedSeconds,
               "the decoding thread reads ahead what the sound output queues");
 
@@ -265,7 +269,8 @@ private:
         if (!_sound)
             _playback.soundPlayed += _decoding->takeDueSound(_playback.clock);
         if (_playback.awaitingPicture) {
-            if (shown) {
+            // A seek before play may have shown the picture it plays from.
+            if (shown || _playback.pictureSinceSeek) {
                 _playback.awaitingPicture = false;
                 post([this] { _delegate.onNativePlaybackStateChanged(PlaybackState::PLAYING); });
             } else if (_decoding->finished() && _playback.hadPicture) {
@@ -309,14 +314,32 @@ private:
     }
 
     // The sound being heard sets the clock while there is any; the frame
-    // time does otherwise. The device is fed as far ahead as it takes.
+    // time does otherwise. The device is fed as far ahead as it takes. Sound
+    // that starts after what the device was given (or after the clock, when
+    // it was given none since the start or a seek), as a clip's sound from a
+    // second in does, has silence queued before it: it is heard at its own
+    // time, and the clock runs on through the pictures before it. A device
+    // that ran dry in a stalled frame goes on with the sound after what it
+    // played, the clock with it.
     void advanceClock(float dt)
     {
         double heard = 0;
         if (_sound) {
             DecodedSound piece;
-            while (_sound->wantsMore() && _decoding->takeSound(piece))
+            double next = 0;
+            while (_sound->wantsMore() && _decoding->nextSoundTime(next)) {
+                double from = _playback.clock, queuedEnd = 0;
+                if (_sound->queuedUntil(queuedEnd) && queuedEnd > from)
+                    from = queuedEnd;
+                if (next > from + kSoundGap) {
+                    if (!_sound->queueSilence(from, next - from < kSilencePiece ? next - from : kSilencePiece))
+                        break;
+                    continue;
+                }
+                if (!_decoding->takeSound(piece))
+                    break;
                 _sound->queue(piece);
+            }
             _sound->play();
         }
         if (_sound && _sound->clock(heard))

@@ -84,7 +84,7 @@ void VideoDecodeThread::waitBeyond(double time, std::chrono::milliseconds limit)
 {
     std::unique_lock<std::mutex> lock(_mutex);
     _changed.wait_for(lock, limit, [&] {
-        return _failed || (!_seekAsked && _ended) || pictureBeyond(time) || (!_seekAsked && _pictures.size() >= kMaxPictures);
+        return _failed || (!_seekAsked && _ended) || pictureBeyond(time) || (!_seekAsked && picturesInHand() >= kMaxPictures);
     });
 }
 
@@ -162,6 +162,15 @@ bool VideoDecodeThread::takeSound(DecodedSound& sound)
     return true;
 }
 
+bool VideoDecodeThread::nextSoundTime(double& time) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_seekAsked || _sounds.empty())
+        return false;
+    time = _sounds.front().time;
+    return true;
+}
+
 bool VideoDecodeThread::hasQueuedSound() const
 {
     std::lock_guard<std::mutex> lock(_mutex);
@@ -205,11 +214,16 @@ bool VideoDecodeThread::wantsSoundAhead() const
     return _hasSound && _queuedSound < kSoundAhead && _decoder->canReadSoundAhead();
 }
 
-void VideoDecodeThread::queueTargetPicture(DecodedPicture& picture, bool& held)
+size_t VideoDecodeThread::picturesInHand() const
 {
-    if (held)
+    return _pictures.size() + (_holdsTarget ? 1 : 0);
+}
+
+void VideoDecodeThread::queueTargetPicture(DecodedPicture& picture)
+{
+    if (_holdsTarget)
         _pictures.push_back(std::move(picture));
-    held = false;
+    _holdsTarget = false;
 }
 
 void VideoDecodeThread::run(const Opener& open)
@@ -232,28 +246,27 @@ void VideoDecodeThread::run(const Opener& open)
     // packet's end (a still picture stored once), so it is queued only once
     // a later picture or the end shows it is the one at the target.
     DecodedPicture atTarget;
-    bool holdsTarget = false;
     for (;;) {
         unsigned seekCount = 0;
         bool pictures = true;
         {
             std::unique_lock<std::mutex> lock(_mutex);
             _changed.wait(lock, [&] {
-                return _quit || _seekAsked || (!_ended && !_failed && (_pictures.size() < kMaxPictures || wantsSoundAhead()));
+                return _quit || _seekAsked || (!_ended && !_failed && (picturesInHand() < kMaxPictures || wantsSoundAhead()));
             });
             if (_quit)
                 return;
             if (_seekAsked) {
                 const double target = _seekTarget;
                 _seekAsked = false;
+                _holdsTarget = false;
                 lock.unlock();
                 _decoder->seek(target);
                 dropBefore = target;
-                holdsTarget = false;
                 continue;
             }
             seekCount = _seekCount;
-            pictures = _pictures.size() < kMaxPictures;
+            pictures = picturesInHand() < kMaxPictures;
         }
         const VideoDecoder::Step step = _decoder->next(picture, sound, error, pictures);
         std::lock_guard<std::mutex> lock(_mutex);
@@ -264,10 +277,10 @@ void VideoDecodeThread::run(const Opener& open)
             // After a seek, the pictures before the one showing at the target go.
             if (picture.time <= dropBefore + kDueSlack) {
                 std::swap(atTarget, picture);
-                holdsTarget = true;
+                _holdsTarget = true;
                 break;
             }
-            queueTargetPicture(atTarget, holdsTarget);
+            queueTargetPicture(atTarget);
             _pictures.push_back(std::move(picture));
             break;
         case VideoDecoder::Step::SOUND:
@@ -282,7 +295,7 @@ void VideoDecodeThread::run(const Opener& open)
             }
             break;
         case VideoDecoder::Step::END:
-            queueTargetPicture(atTarget, holdsTarget);
+            queueTargetPicture(atTarget);
             _ended = true;
             break;
         case VideoDecoder::Step::PICTURES_HELD:

@@ -60,6 +60,8 @@ public:
     double takeDueSound(double time);
     // The next piece of sound, due or not, for a device that plays ahead.
     bool takeSound(DecodedSound& sound);
+    // The time of the next piece takeSound gives; false while none is queued.
+    bool nextSoundTime(double& time) const;
     bool hasQueuedSound() const;
     // The source's end was read and every picture taken.
     bool finished() const;
@@ -77,9 +79,12 @@ private:
     bool pictureBeyond(double time) const;
     // The decoding thread reads on for sound; the lock is held.
     bool wantsSoundAhead() const;
+    // The pictures queued and the one held at a seek's target, which takes
+    // its place in the queue's bound; the lock is held.
+    size_t picturesInHand() const;
     // Queues the picture held at a seek's target, if one is held; the lock
     // is held.
-    void queueTargetPicture(DecodedPicture& picture, bool& held);
+    void queueTargetPicture(DecodedPicture& picture);
 
     std::unique_ptr<VideoDecoder> _decoder;
     mutable std::mutex _mutex;
@@ -96,6 +101,9 @@ private:
     std::string _error;
     bool _quit = false;
     bool _seekAsked = false;
+    // The decoding thread holds the latest picture at or before a seek's
+    // target, not yet queued.
+    bool _holdsTarget = false;
     double _seekTarget = 0;
     // Counts the seeks asked; what was decoded before the latest is dropped.
     unsigned _seekCount = 0;

@@ -6,13 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/display.h>
-#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -23,6 +22,8 @@ namespace kite {
 namespace {
 
 constexpr int kMemoryBlock = 4096;
+// The orientation notes kept for pictures not yet decoded.
+constexpr size_t kMaxOrientationNotes = 64;
 // Reading gives up after this many unreadable packets in a row.
 constexpr int kMaxReadErrors = 64;
 
@@ -116,48 +117,204 @@ bool isStreamURL(const std::string& url)
     return true;
 }
 
-// The clockwise quarter turns (0, 90, 180 or 270 degrees) a display matrix
-// asks for, as a phone records its upright video: stored sideways, turned
-// when shown. A matrix that turns by no quarter is shown as stored.
-int clockwiseTurn(const uint8_t* matrix, size_t size)
+// How a display matrix shows a picture, as a phone records its upright video
+// (stored sideways, turned when shown) or a front camera its mirrored one:
+// a point (p, q) of the stored picture is shown at (a p + c q, b p + d q),
+// rows running down, so each axis of the shown picture is one of the stored
+// one's, maybe the other way. This is FFmpeg's own player's reading: the
+// mirror, then the turn. A matrix that is no such permutation within a
+// degree (a turn by no quarter, a shear) is shown as stored.
+VideoOrientation orientationOf(const uint8_t* matrix, size_t size)
 {
+    VideoOrientation orientation;
     if (!matrix || size < 9 * sizeof(int32_t))
-        return 0;
+        return orientation;
     int32_t values[9];
     std::memcpy(values, matrix, sizeof(values));
-    // FFmpeg gives the counter-clockwise angle.
-    const double degrees = -av_display_rotation_get(values);
-    if (!std::isfinite(degrees))
-        return 0;
-    const double quarters = std::round(degrees / 90);
-    if (std::fabs(degrees - quarters * 90) > 1)
-        return 0;
-    const int turn = static_cast<int>(std::fmod(quarters, 4)) * 90;
-    return turn < 0 ? turn + 360 : turn;
+    const double a = values[0], b = values[1], c = values[3], d = values[4];
+    const double across = std::hypot(a, c), down = std::hypot(b, d);
+    if (across <= 0 || down <= 0)
+        return orientation;
+    const double slack = std::sin(std::acos(-1.0) / 180);
+    if (std::fabs(b) < slack * down && std::fabs(c) < slack * across) {
+        orientation.mirrorX = a < 0;
+        orientation.mirrorY = d < 0;
+    } else if (std::fabs(a) < slack * across && std::fabs(d) < slack * down) {
+        orientation.transposed = true;
+        orientation.mirrorX = c < 0;
+        orientation.mirrorY = b < 0;
+    }
+    return orientation;
 }
 
 // Copies a picture of width x height RGBA pixels (rows stride bytes apart)
-// into out turned clockwise by turn degrees, rows top first and packed.
-void copyTurned(const uint8_t* from, int stride, int width, int height, int turn, uint8_t* out)
+// into out as orientation shows it, rows top first and packed.
+void copyOriented(const uint8_t* from, int stride, int width, int height, const VideoOrientation& orientation,
+                  uint8_t* out)
 {
-    if (turn == 0) {
-        av_image_copy_plane(out, width * 4, from, stride, width * 4, height);
+    // Row by row where rows stay whole (as stored, or upside down).
+    if (!orientation.transposed && !orientation.mirrorX) {
+        for (int y = 0; y < height; ++y) {
+            const int outY = orientation.mirrorY ? height - 1 - y : y;
+            std::memcpy(out + static_cast<size_t>(outY) * width * 4, from + static_cast<ptrdiff_t>(y) * stride,
+                        static_cast<size_t>(width) * 4);
+        }
         return;
     }
-    const int outWidth = turn == 180 ? width : height;
+    const int outWidth = orientation.transposed ? height : width;
+    const int outHeight = orientation.transposed ? width : height;
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = from + static_cast<ptrdiff_t>(y) * stride;
         for (int x = 0; x < width; ++x) {
-            int outX = width - 1 - x, outY = height - 1 - y;
-            if (turn == 90) {
-                outX = height - 1 - y;
-                outY = x;
-            } else if (turn == 270) {
-                outX = y;
-                outY = width - 1 - x;
-            }
+            int outX = orientation.transposed ? y : x, outY = orientation.transposed ? x : y;
+            if (orientation.mirrorX)
+                outX = outWidth - 1 - outX;
+            if (orientation.mirrorY)
+                outY = outHeight - 1 - outY;
             std::memcpy(out + (static_cast<size_t>(outY) * outWidth + outX) * 4, row + x * 4, 4);
         }
+    }
+}
+
+// Reads an H.264 bit string: bits, and unsigned Exp-Golomb numbers; past its
+// end it reads zeros and says so.
+class H264Bits
+{
+public:
+    H264Bits(const uint8_t* data, size_t size)
+        : _data(data)
+        , _size(size)
+    {
+    }
+
+    unsigned bit()
+    {
+        if (_position >= _size * 8) {
+            _overrun = true;
+            return 0;
+        }
+        const unsigned value = (_data[_position / 8] >> (7 - _position % 8)) & 1;
+        ++_position;
+        return value;
+    }
+
+    void skip(unsigned count)
+    {
+        while (count-- > 0)
+            bit();
+    }
+
+    unsigned number()
+    {
+        unsigned zeros = 0;
+        while (bit() == 0 && !_overrun) {
+            if (++zeros > 31) {
+                _overrun = true;
+                return 0;
+            }
+        }
+        unsigned value = 0;
+        for (unsigned i = 0; i < zeros; ++i)
+            value = value << 1 | bit();
+        return static_cast<unsigned>((uint64_t(1) << zeros) - 1 + value);
+    }
+
+    bool overrun() const { return _overrun; }
+
+private:
+    const uint8_t* _data;
+    size_t _size;
+    size_t _position = 0;
+    bool _overrun = false;
+};
+
+constexpr int kH264IDRSlice = 5;
+constexpr int kH264SEI = 6;
+constexpr unsigned kH264DisplayOrientation = 47;
+
+// The display orientation message among an SEI unit's messages (its bytes
+// after the unit's header): found, with its repetition period (0 for a
+// cancelled orientation, which holds nothing).
+bool readH264OrientationMessage(const uint8_t* unit, size_t size, unsigned& repetitionPeriod)
+{
+    // The message bytes without the start code emulation guards (00 00 03).
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size);
+    int zeros = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (zeros >= 2 && unit[i] == 3) {
+            zeros = 0;
+            continue;
+        }
+        zeros = unit[i] == 0 ? zeros + 1 : 0;
+        bytes.push_back(unit[i]);
+    }
+    size_t at = 0;
+    // The trailing bits are a lone 0x80.
+    while (at + 1 < bytes.size()) {
+        unsigned type = 0, length = 0;
+        while (at < bytes.size() && bytes[at] == 0xff)
+            type += 0xff, ++at;
+        if (at >= bytes.size())
+            return false;
+        type += bytes[at++];
+        while (at < bytes.size() && bytes[at] == 0xff)
+            length += 0xff, ++at;
+        if (at >= bytes.size())
+            return false;
+        length += bytes[at++];
+        if (length > bytes.size() - at)
+            return false;
+        if (type == kH264DisplayOrientation) {
+            H264Bits bits(bytes.data() + at, length);
+            const bool cancelled = bits.bit() != 0;
+            repetitionPeriod = 0;
+            if (!cancelled) {
+                // Its mirrors and its turn, which FFmpeg's decoder gives the
+                // picture as a display matrix.
+                bits.skip(2 + 16);
+                repetitionPeriod = bits.number();
+            }
+            return !bits.overrun();
+        }
+        at += length;
+    }
+    return false;
+}
+
+// Visits the units (NAL units) of an H.264 packet: each unit's bytes after
+// its size (lengthSize bytes), or between start codes (lengthSize 0).
+template <typename Visit>
+void forEachH264Unit(const uint8_t* data, size_t size, int lengthSize, Visit visit)
+{
+    size_t at = 0;
+    if (lengthSize > 0) {
+        while (size - at > static_cast<size_t>(lengthSize)) {
+            size_t length = 0;
+            for (int i = 0; i < lengthSize; ++i)
+                length = length << 8 | data[at++];
+            if (length == 0 || length > size - at)
+                return;
+            visit(data + at, length);
+            at += length;
+        }
+        return;
+    }
+    // The position after the next start code (00 00 01) from at, or size.
+    auto after = [&](size_t from) {
+        for (size_t i = from; i + 2 < size; ++i)
+            if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1)
+                return i + 3;
+        return size;
+    };
+    for (size_t start = after(0); start < size;) {
+        const size_t next = after(start);
+        size_t end = next == size ? size : next - 3;
+        while (end > start && data[end - 1] == 0)
+            --end;
+        if (end > start)
+            visit(data + start, end - start);
+        start = next;
     }
 }
 
@@ -180,6 +337,11 @@ VideoDecoder::~VideoDecoder()
 void VideoDecoder::close()
 {
     dropHeldPictures();
+    _orientation = VideoOrientation();
+    _readsOrientationMessages = false;
+    _unitLengthSize = 0;
+    _orientationNotes.clear();
+    _holdsOrientation = false;
     sws_freeContext(_scaler);
     _scaler = nullptr;
     av_frame_free(&_scaled);
@@ -397,10 +559,17 @@ bool VideoDecoder::openStreams(std::string& error)
         return false;
     size_t matrixSize = 0;
     const uint8_t* matrix = av_stream_get_side_data(_format->streams[_pictureStream], AV_PKT_DATA_DISPLAYMATRIX, &matrixSize);
-    _turn = clockwiseTurn(matrix, matrixSize);
-    const bool sideways = _turn == 90 || _turn == 270;
-    _width = sideways ? parameters->height : parameters->width;
-    _height = sideways ? parameters->width : parameters->height;
+    _orientation = orientationOf(matrix, matrixSize);
+    _width = _orientation.transposed ? parameters->height : parameters->width;
+    _height = _orientation.transposed ? parameters->width : parameters->height;
+    // An H.264 stream's packets are read for its orientation messages: in
+    // an MP4 or Matroska file each unit after its size, as its
+    // configuration record says, else after a start code.
+    if (parameters->codec_id == AV_CODEC_ID_H264) {
+        _readsOrientationMessages = true;
+        if (parameters->extradata && parameters->extradata_size >= 7 && parameters->extradata[0] == 1)
+            _unitLengthSize = (parameters->extradata[4] & 3) + 1;
+    }
     AVRational rate = _format->streams[_pictureStream]->avg_frame_rate;
     if (rate.num <= 0 || rate.den <= 0)
         rate = _format->streams[_pictureStream]->r_frame_rate;
@@ -463,16 +632,11 @@ bool VideoDecoder::receivePicture(DecodedPicture& picture, std::string& error, b
         }
     }
     sws_scale(_scaler, _frame->data, _frame->linesize, 0, height, _scaled->data, _scaled->linesize);
-    // A picture's own display matrix (an H.264 orientation message) comes
-    // before its stream's.
-    int turn = _turn;
-    if (const AVFrameSideData* side = av_frame_get_side_data(_frame, AV_FRAME_DATA_DISPLAYMATRIX))
-        turn = clockwiseTurn(side->data, side->size);
-    const bool sideways = turn == 90 || turn == 270;
-    picture.width = sideways ? height : width;
-    picture.height = sideways ? width : height;
+    const VideoOrientation orientation = pictureOrientation();
+    picture.width = orientation.transposed ? height : width;
+    picture.height = orientation.transposed ? width : height;
     picture.rgba.resize(static_cast<size_t>(width) * height * 4);
-    copyTurned(_scaled->data[0], _scaled->linesize[0], width, height, turn, picture.rgba.data());
+    copyOriented(_scaled->data[0], _scaled->linesize[0], width, height, orientation, picture.rgba.data());
 
     const int64_t stamp = _frame->best_effort_timestamp;
     const AVRational base = _format->streams[_pictureStream]->time_base;
@@ -486,6 +650,62 @@ bool VideoDecoder::receivePicture(DecodedPicture& picture, std::string& error, b
     _lastPictureTime = time;
     av_frame_unref(_frame);
     return true;
+}
+
+VideoOrientation VideoDecoder::pictureOrientation()
+{
+    OrientationNote note;
+    const int64_t time = _frame->pts;
+    for (auto it = _orientationNotes.begin(); time != AV_NOPTS_VALUE && it != _orientationNotes.end();) {
+        if (it->time == time)
+            note = *it;
+        // Pictures come in the order of their times: those before are gone.
+        if (it->time <= time)
+            it = _orientationNotes.erase(it);
+        else
+            ++it;
+    }
+    // A new coded video sequence ends what a message held.
+    if (note.sequenceStart)
+        _holdsOrientation = false;
+    // A picture's own display matrix (an H.264 orientation message) comes
+    // before its stream's, and an H.264 message's holds for the pictures
+    // after it, unless it was for its own picture only.
+    if (const AVFrameSideData* side = av_frame_get_side_data(_frame, AV_FRAME_DATA_DISPLAYMATRIX)) {
+        const VideoOrientation own = orientationOf(side->data, side->size);
+        _holdsOrientation = _readsOrientationMessages && (!note.message || note.repetitionPeriod != 0);
+        _heldOrientation = own;
+        return own;
+    }
+    // A message with no matrix: cancelled, or the picture as stored.
+    if (note.message)
+        _holdsOrientation = false;
+    return _holdsOrientation ? _heldOrientation : _orientation;
+}
+
+void VideoDecoder::sendPicturePacket(AVPacket* packet)
+{
+    if (_readsOrientationMessages && packet->data && packet->size > 0 && packet->pts != AV_NOPTS_VALUE) {
+        OrientationNote note;
+        note.time = packet->pts;
+        forEachH264Unit(packet->data, static_cast<size_t>(packet->size), _unitLengthSize,
+                        [&](const uint8_t* unit, size_t size) {
+                            const int type = unit[0] & 0x1f;
+                            unsigned period = 0;
+                            if (type == kH264IDRSlice) {
+                                note.sequenceStart = true;
+                            } else if (type == kH264SEI && readH264OrientationMessage(unit + 1, size - 1, period)) {
+                                note.message = true;
+                                note.repetitionPeriod = period;
+                            }
+                        });
+        if (note.sequenceStart || note.message) {
+            _orientationNotes.push_back(note);
+            if (_orientationNotes.size() > kMaxOrientationNotes)
+                _orientationNotes.pop_front();
+        }
+    }
+    avcodec_send_packet(_picture, packet);
 }
 
 bool VideoDecoder::receiveSound(DecodedSound& sound)
@@ -557,7 +777,7 @@ VideoDecoder::Step VideoDecoder::next(DecodedPicture& picture, DecodedSound& sou
                 AVPacket* held = _heldPictures.front();
                 _heldPictures.pop_front();
                 _heldBytes -= heldSize(held);
-                avcodec_send_packet(_picture, held);
+                sendPicturePacket(held);
                 av_packet_free(&held);
                 continue;
             }
@@ -609,7 +829,7 @@ VideoDecoder::Step VideoDecoder::next(DecodedPicture& picture, DecodedSound& sou
                 _heldPictures.push_back(held);
             }
         } else if (_packet->stream_index == _pictureStream) {
-            avcodec_send_packet(_picture, _packet);
+            sendPicturePacket(_packet);
         } else if (_sound && _packet->stream_index == _soundStream) {
             avcodec_send_packet(_sound, _packet);
         }
@@ -660,6 +880,7 @@ bool VideoDecoder::seekStream(double seconds)
     if (_resampler)
         swr_free(&_resampler);
     dropHeldPictures();
+    _orientationNotes.clear();
     _readEnded = false;
     _picturesDrained = false;
     _lastPictureTime = -1;

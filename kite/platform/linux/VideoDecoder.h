@@ -2,9 +2,11 @@
 // Reads a video file, bytes in memory or an http or https stream with
 // FFmpeg's libraries and hands out its pictures as RGBA images and its sound
 // as 16-bit stereo samples, in the order the container stores them; a
-// picture is turned upright as its display matrix asks (a phone's portrait
-// video is stored sideways). One object reads one source; it is used from
-// one thread at a time, except interrupt(), which any thread may call.
+// picture is turned upright and mirrored as its display matrix asks (a
+// phone's portrait video is stored sideways), its stream's or an H.264
+// orientation message's, which holds for its coded video sequence unless its
+// repetition period is 0. One object reads one source; it is used from one
+// thread at a time, except interrupt(), which any thread may call.
 
 #include <atomic>
 #include <cstddef>
@@ -32,6 +34,17 @@ struct DecodedPicture
     int height = 0;
     // Rows top first, four bytes a pixel.
     std::vector<uint8_t> rgba;
+};
+
+// How a picture is shown, as a display matrix of quarter turns and mirrors
+// (a signed permutation of its axes) says.
+struct VideoOrientation
+{
+    // The shown picture's columns are the stored one's rows.
+    bool transposed = false;
+    // The shown picture's columns, and its rows, run the other way.
+    bool mirrorX = false;
+    bool mirrorY = false;
 };
 
 struct DecodedSound
@@ -102,7 +115,8 @@ public:
     // the container lands after it); what follows comes from there.
     bool seek(double seconds);
 
-    // The pictures' size as shown, turned upright.
+    // The pictures' size as shown, turned upright by the stream's display
+    // matrix.
     int width() const { return _width; }
     int height() const { return _height; }
     bool hasSound() const { return _sound != nullptr; }
@@ -119,6 +133,12 @@ private:
     bool openStreams(std::string& error);
     bool openDecoder(int streamIndex, AVCodecContext*& context, std::string& error);
     bool receivePicture(DecodedPicture& picture, std::string& error, bool& failed);
+    // How the picture in _frame is shown, after the orientation messages
+    // read so far.
+    VideoOrientation pictureOrientation();
+    // Sends a picture packet to its decoder, its orientation messages and
+    // coded sequence starts noted first.
+    void sendPicturePacket(AVPacket* packet);
     bool receiveSound(DecodedSound& sound);
     bool seekStream(double seconds);
     static size_t heldSize(const AVPacket* packet);
@@ -161,8 +181,24 @@ private:
     bool _picturesDrained = false;
     int _width = 0;
     int _height = 0;
-    // Degrees clockwise the stream's pictures are turned to be shown.
-    int _turn = 0;
+    // How the stream's pictures are shown, by its display matrix.
+    VideoOrientation _orientation;
+    // An H.264 stream's orientation messages and coded sequence starts, by
+    // the time of the picture they come with, until it is decoded; the
+    // length of its packets' unit sizes (0: start codes).
+    struct OrientationNote
+    {
+        int64_t time = 0;
+        bool sequenceStart = false;
+        bool message = false;
+        unsigned repetitionPeriod = 0;
+    };
+    bool _readsOrientationMessages = false;
+    int _unitLengthSize = 0;
+    std::deque<OrientationNote> _orientationNotes;
+    // A message's orientation, held for the pictures after it.
+    bool _holdsOrientation = false;
+    VideoOrientation _heldOrientation;
     double _duration = 0;
     double _frameDuration = 0;
     double _lastPictureTime = -1;

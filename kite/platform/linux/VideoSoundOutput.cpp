@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -101,7 +102,8 @@ void VideoSoundOutput::reclaim()
     while (processed-- > 0 && !_queued.empty()) {
         ALuint buffer = 0;
         alSourceUnqueueBuffers(_source, 1, &buffer);
-        _played += _queued.front().length;
+        if (!_queued.front().silence)
+            _played += _queued.front().length;
         _queuedSeconds -= _queued.front().length;
         _queued.pop_front();
         _spare.push_back(buffer);
@@ -117,8 +119,28 @@ bool VideoSoundOutput::wantsMore()
 
 void VideoSoundOutput::queue(const DecodedSound& sound)
 {
-    if (sound.samples.size() < 2)
-        return;
+    queueSamples(sound.samples.data(), sound.samples.size(), sound.time, false);
+}
+
+bool VideoSoundOutput::queueSilence(double time, double seconds)
+{
+    if (!(seconds > 0))
+        return false;
+    const size_t frames = static_cast<size_t>((seconds < kQueuedSeconds ? seconds : kQueuedSeconds) * VideoDecoder::kSoundRate + 0.5);
+    const std::vector<int16_t> silence(frames * 2, 0);
+    return queueSamples(silence.data(), silence.size(), time, true);
+}
+
+bool VideoSoundOutput::queuedUntil(double& time) const
+{
+    time = _queuedEnd;
+    return _queuedAny;
+}
+
+bool VideoSoundOutput::queueSamples(const int16_t* samples, size_t count, double time, bool silence)
+{
+    if (count < 2)
+        return false;
     VideoSoundContextScope scope(_context);
     ALuint buffer = 0;
     if (!_spare.empty()) {
@@ -128,20 +150,23 @@ void VideoSoundOutput::queue(const DecodedSound& sound)
         alGenBuffers(1, &buffer);
     }
     alGetError();
-    alBufferData(buffer, AL_FORMAT_STEREO16, sound.samples.data(),
-                 static_cast<ALsizei>(sound.samples.size() * sizeof(int16_t)), VideoDecoder::kSoundRate);
+    alBufferData(buffer, AL_FORMAT_STEREO16, samples, static_cast<ALsizei>((count & ~size_t(1)) * sizeof(int16_t)),
+                 VideoDecoder::kSoundRate);
     alSourceQueueBuffers(_source, 1, &buffer);
     if (alGetError() != AL_NO_ERROR) {
         _spare.push_back(buffer);
-        return;
+        return false;
     }
-    const double length = static_cast<double>(sound.samples.size() / 2) / VideoDecoder::kSoundRate;
-    _queued.push_back(Queued {buffer, sound.time, length});
+    const double length = static_cast<double>(count / 2) / VideoDecoder::kSoundRate;
+    _queued.push_back(Queued {buffer, time, length, silence});
     _queuedSeconds += length;
+    _queuedAny = true;
+    _queuedEnd = time + length;
     ALint state = AL_INITIAL;
     alGetSourcei(_source, AL_SOURCE_STATE, &state);
     if (state == AL_STOPPED)
         ++_unheard;
+    return true;
 }
 
 void VideoSoundOutput::play()
@@ -179,6 +204,7 @@ void VideoSoundOutput::reset()
     _queued.clear();
     _queuedSeconds = 0;
     _unheard = 0;
+    _queuedAny = false;
     alSourcei(_source, AL_BUFFER, 0);
 }
 

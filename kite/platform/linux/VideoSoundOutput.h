@@ -7,6 +7,8 @@
 // is silent there. Main thread only; the engine's current OpenAL context is
 // put back after every call.
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 
@@ -33,6 +35,13 @@ public:
     // True while less than kQueuedSeconds of sound waits to be heard.
     bool wantsMore();
     void queue(const DecodedSound& sound);
+    // Queues seconds of silence (at most kQueuedSeconds) from the media
+    // time given, which the clock then tells as sound would be; it counts
+    // as nothing played. False when the device took none.
+    bool queueSilence(double time, double seconds);
+    // The media time at the end of what was queued since the last reset,
+    // heard or not; false before anything was.
+    bool queuedUntil(double& time) const;
     // Starts or goes on playing what is queued (again after running dry).
     void play();
     void pause();
@@ -52,7 +61,9 @@ private:
         unsigned buffer;
         double time;
         double length;
+        bool silence;
     };
+    bool queueSamples(const int16_t* samples, size_t count, double time, bool silence);
 
     ALCdevice_struct* _device;
     ALCcontext_struct* _context;
@@ -64,6 +75,8 @@ private:
     // unheard, though a stopped source counts all it holds as processed.
     int _unheard = 0;
     double _played = 0;
+    bool _queuedAny = false;
+    double _queuedEnd = 0;
 };
 
 } // namespace kite

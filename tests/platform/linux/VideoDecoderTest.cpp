@@ -14,6 +14,7 @@
 
 #include "kite/platform/linux/VideoDecodeThread.h"
 #include "kite/platform/linux/VideoDecoder.h"
+#include "tests/app/AppVideoClips.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestCertificates.h"
@@ -306,6 +307,88 @@ TEST_F(VideoDecoderTest, TheDecodingThreadReadsOggSoundAheadOfItsFewPictures)
         ++pictures;
     }
     EXPECT_EQ(90, pictures);
+    EXPECT_TRUE(thread.finished());
+}
+
+// An H.264 orientation message, which FFmpeg's H.264 filter puts in the first
+// picture (repetition period 1), turns every picture of its coded sequence:
+// all of a clip of one sequence (in an MP4 and in MPEG-TS), the first five of
+// a clip whose sequences start every five pictures (the filter puts the later
+// sequences' messages after their pictures' data, where FFmpeg's decoder
+// reads none). Its period made 0, it turns its own picture only.
+TEST_F(VideoDecoderTest, AnOrientationMessageTurnsThePicturesOfItsSequence)
+{
+    // Stored 64 x 48: red top left, green top right, blue bottom left, white
+    // bottom right; turned a quarter anticlockwise, green at the top left.
+    const std::string quarters = "-f lavfi -i color=c=red:s=32x24:r=10:d=1 -f lavfi -i color=c=lime:s=32x24:r=10:d=1"
+                                 " -f lavfi -i color=c=blue:s=32x24:r=10:d=1 -f lavfi -i color=c=white:s=32x24:r=10:d=1"
+                                 " -filter_complex \"[0:v][1:v]hstack[t];[2:v][3:v]hstack[b];[t][b]vstack[v]\" -map [v]"
+                                 " -c:v libx264 -pix_fmt yuv420p -bsf:v h264_metadata=display_orientation=insert:rotate=90 ";
+    ASSERT_EQ("", runFFmpeg(quarters + folder + "message.mp4"));
+    ASSERT_EQ("", runFFmpeg(quarters + "-g 5 " + folder + "sequences.mp4"));
+    // MPEG-TS: the units after start codes.
+    ASSERT_EQ("", runFFmpeg(quarters + folder + "message.ts"));
+    // The message's last byte, with a period of 1 (010) or of 0 (1).
+    for (const char* clip : {"message.mp4", "message.ts"}) {
+        std::ifstream in(folder + clip, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t message = bytes.find(std::string("\x2f\x03\x08\x00\x09", 5));
+        ASSERT_NE(std::string::npos, message) << clip;
+        bytes[message + 4] = '\x14';
+        std::ofstream(folder + "once" + std::string(clip).substr(7), std::ios::binary) << bytes;
+    }
+    const struct
+    {
+        const char* file;
+        int turned;
+    } cases[] = {{"message.mp4", 10}, {"sequences.mp4", 5}, {"message.ts", 10}, {"once.mp4", 1}, {"once.ts", 1}};
+    for (const auto& c : cases) {
+        VideoDecoder decoder;
+        std::string error;
+        ASSERT_TRUE(decoder.openFile(folder + c.file, error)) << c.file << ": " << error;
+        DecodedPicture picture;
+        DecodedSound sound;
+        int pictures = 0;
+        for (VideoDecoder::Step step; (step = decoder.next(picture, sound, error)) != VideoDecoder::Step::END;) {
+            ASSERT_EQ(VideoDecoder::Step::PICTURE, step) << c.file << ": " << error;
+            const bool turned = pictures < c.turned;
+            EXPECT_EQ(turned ? 48 : 64, picture.width) << c.file << " picture " << pictures;
+            EXPECT_EQ(turned ? 64 : 48, picture.height) << c.file << " picture " << pictures;
+            const uint8_t* topLeft = picture.rgba.data() + (static_cast<size_t>(picture.height / 4) * picture.width + picture.width / 4) * 4;
+            EXPECT_NEAR(turned ? 0 : 255, topLeft[0], 24) << c.file << " picture " << pictures;
+            EXPECT_NEAR(turned ? 255 : 0, topLeft[1], 24) << c.file << " picture " << pictures;
+            ++pictures;
+        }
+        EXPECT_EQ(10, pictures) << c.file;
+    }
+}
+
+// After a seek the latest picture at or before the target is held until a
+// later one shows it is the one showing there; held, it takes a place in the
+// queue's bound. Here the picture at 1.3 s is stamped 0.6 s: after the
+// target's and the two past it are queued, it is held in the target's
+// place, and the next one would queue both.
+TEST_F(VideoDecoderTest, TheDecodingThreadsQueueStaysBoundedAfterASeek)
+{
+    const std::string path = folder + "disordered.mkv";
+    ASSERT_EQ("", runFFmpeg("-f lavfi -i testsrc=s=64x48:r=10:d=2 -c:v mjpeg"
+                            " -bsf:v \"setts=dts=DTS-1000:pts=if(eq(N\\,13)\\,PTS-700\\,PTS)\" "
+                            + path));
+    auto decoder = std::unique_ptr<VideoDecoder>(new VideoDecoder());
+    std::string error;
+    ASSERT_TRUE(decoder->openFile(path, error)) << error;
+    VideoDecodeThread thread(std::move(decoder));
+    thread.seek(1.05);
+    DecodedPicture picture;
+    int taken = 0;
+    for (double clock = 1.05; clock < 2.5; clock += 0.1) {
+        // The reader waits with its queue full, or at the end.
+        thread.waitBeyond(100, std::chrono::milliseconds(2000));
+        EXPECT_LE(thread.queuedPictures(), VideoDecodeThread::kMaxPictures) << clock;
+        taken += thread.takeDuePicture(clock, picture) ? 1 : 0;
+    }
+    EXPECT_NEAR(1.9, picture.time, 1e-3);
+    EXPECT_GE(taken, 8);
     EXPECT_TRUE(thread.finished());
 }
 
