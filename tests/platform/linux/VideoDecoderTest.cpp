@@ -14,7 +14,7 @@
 
 #include "kite/platform/linux/VideoDecodeThread.h"
 #include "kite/platform/linux/VideoDecoder.h"
-#include "tests/app/AppVideoClips.h"
+#include "tests/support/FFmpegCommand.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestCertificates.h"
