@@ -44,5 +44,20 @@ release_print(string.format("label %s %s pango %s cairo %s video %s", tostring(s
         << run.out;
 }
 
+// A library that cannot be opened when first needed ends the run as the
+// dynamic linker did at start: its message, status 127.
+TEST(AppLazyLibraries, ALibraryThatCannotBeOpenedEndsTheRunAsTheLinkerWould)
+{
+    TempFolder bundle, documents, libraries;
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    bundle.write("src/start/main.lua", "kt.Label:createWithSystemFont('Kite', 'sans-serif', 20):getContentSize()\n");
+    libraries.write("libpango-1.0.so.0", "");
+    AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1", "--fixed-dt"},
+                        {"LD_LIBRARY_PATH=" + libraries.path()});
+    EXPECT_EQ(127, run.status) << run.out << run.err;
+    const std::string message = ": error while loading shared libraries: " + libraries.path() + "/libpango-1.0.so.0";
+    EXPECT_NE(std::string::npos, run.err.find(message + ": file too short")) << run.err;
+}
+
 } // namespace test
 } // namespace kite

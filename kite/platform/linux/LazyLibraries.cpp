@@ -38,7 +38,7 @@ void* s_handles[256];
 
 [[noreturn]] void failToLoad(const char* what)
 {
-    std::fprintf(stderr, "%s: error while loading shared libraries: %s\n", program_invocation_short_name,
+    std::fprintf(stderr, "%s: error while loading shared libraries: %s\n", program_invocation_name,
                  what ? what : "unknown error");
     _exit(127);
 }
