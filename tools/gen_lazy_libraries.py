@@ -9,7 +9,7 @@ program and weak (a function of the program's own of that name takes its
 place, as it would the library's): it jumps to the library's own function once that is known, and
 before that into kite/platform/linux/LazyLibraries.cpp, which opens the
 library by its SONAME (dlopen, as the dynamic linker would have at start) and
-looks the function up, keeping the arguments as they were passed. The
+looks its functions up, keeping the arguments as they were passed. The
 program links OUTPUT instead of the libraries, so the dynamic linker neither
 maps them nor resolves their symbols at start.
 
@@ -104,7 +104,14 @@ def main():
         '__attribute__((visibility("hidden"))) extern const char* const kite_lazy_library_names[] = {',
     ]
     out += ['    "%s",' % soname for soname in libraries]
+    # Each library's functions are numbered one after another: where each
+    # library's numbers start, and the end of the last.
+    firsts = [next(i for i, (_, lib) in enumerate(symbols + [(None, len(libraries))]) if lib >= library)
+              for library in range(len(libraries) + 1)]
     out += [
+        '};',
+        '__attribute__((visibility("hidden"))) extern const unsigned kite_lazy_library_first_symbols[] = {',
+        '    ' + ', '.join(str(first) for first in firsts) + ',',
         '};',
         '__attribute__((visibility("hidden"))) extern const unsigned kite_lazy_symbol_count = %d;' % len(symbols),
         '__attribute__((visibility("hidden"))) extern const std::uint16_t kite_lazy_symbol_libraries[] = {',

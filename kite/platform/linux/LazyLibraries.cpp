@@ -23,6 +23,7 @@ extern "C" {
 // the functions' names, and the functions found so far.
 extern const unsigned kite_lazy_library_count;
 extern const char* const kite_lazy_library_names[];
+extern const unsigned kite_lazy_library_first_symbols[];
 extern const unsigned kite_lazy_symbol_count;
 extern const std::uint16_t kite_lazy_symbol_libraries[];
 extern const std::uint32_t kite_lazy_symbol_name_offsets[];
@@ -34,7 +35,22 @@ __attribute__((visibility("hidden"))) void* kite_lazy_resolve(unsigned index);
 namespace {
 
 pthread_mutex_t s_lock = PTHREAD_MUTEX_INITIALIZER;
-void* s_handles[256];
+constexpr unsigned kMostLibraries = 256;
+void* s_handles[kMostLibraries];
+
+// Finds every function of the library, opened now, as the linker binds a
+// library it loads: a later first call (a sound thread's, say) never waits
+// for the loader, which another thread may hold for long while it opens a
+// library of its own.
+void bindLibrary(unsigned library, void* handle)
+{
+    s_handles[library] = handle;
+    for (unsigned each = kite_lazy_library_first_symbols[library]; each < kite_lazy_library_first_symbols[library + 1];
+         ++each) {
+        if (void* found = dlsym(handle, kite_lazy_symbol_names + kite_lazy_symbol_name_offsets[each]))
+            __atomic_store_n(&kite_lazy_slots[each], found, __ATOMIC_RELEASE);
+    }
+}
 
 [[noreturn]] void failToLoad(const char* what)
 {
@@ -53,17 +69,29 @@ void* kite_lazy_resolve(unsigned index)
     void* function = __atomic_load_n(&kite_lazy_slots[index], __ATOMIC_ACQUIRE);
     if (!function) {
         const unsigned library = kite_lazy_symbol_libraries[index];
-        if (library >= kite_lazy_library_count || library >= sizeof s_handles / sizeof s_handles[0])
+        if (library >= kite_lazy_library_count || kite_lazy_library_count > kMostLibraries)
             failToLoad("a lazily opened library is out of range");
         if (!s_handles[library]) {
-            s_handles[library] = dlopen(kite_lazy_library_names[library], RTLD_LAZY | RTLD_GLOBAL);
-            if (!s_handles[library])
+            void* handle = dlopen(kite_lazy_library_names[library], RTLD_LAZY | RTLD_GLOBAL);
+            if (!handle)
                 failToLoad(dlerror());
+            bindLibrary(library, handle);
+            // So are the functions of the others it brought in (FFmpeg's
+            // libraries one another, curl OpenSSL's).
+            for (unsigned other = 0; other < kite_lazy_library_count; ++other) {
+                if (s_handles[other])
+                    continue;
+                if (void* loaded = dlopen(kite_lazy_library_names[other], RTLD_LAZY | RTLD_GLOBAL | RTLD_NOLOAD))
+                    bindLibrary(other, loaded);
+            }
         }
-        function = dlsym(s_handles[library], kite_lazy_symbol_names + kite_lazy_symbol_name_offsets[index]);
-        if (!function)
-            failToLoad(dlerror());
-        __atomic_store_n(&kite_lazy_slots[index], function, __ATOMIC_RELEASE);
+        function = __atomic_load_n(&kite_lazy_slots[index], __ATOMIC_ACQUIRE);
+        if (!function) {
+            function = dlsym(s_handles[library], kite_lazy_symbol_names + kite_lazy_symbol_name_offsets[index]);
+            if (!function)
+                failToLoad(dlerror());
+            __atomic_store_n(&kite_lazy_slots[index], function, __ATOMIC_RELEASE);
+        }
     }
     pthread_mutex_unlock(&s_lock);
     errno = savedErrno;
