@@ -1,11 +1,12 @@
 // The libraries opened on first use (kite/platform/linux/LazyLibraries.cpp),
-// through FFmpeg's libavutil, which nothing else in this suite's process
-// calls: it is not mapped before the first call, and the first call of each
-// function reaches it with every argument as passed (integers and doubles in
-// registers and on the stack, a variadic call's vector count) and errno
-// untouched, from one thread or from many at once.
+// through FFmpeg's and libwebsockets, which nothing else in this suite's
+// process calls: a library is not mapped before its first call, and the call
+// that opens it reaches its function with every argument as passed (integers
+// in registers and on the stack, doubles, a variadic call's vector count)
+// and errno untouched, from one thread or from many at once.
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,13 +14,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <libwebsockets.h>
 
 extern "C" {
 #include <libavutil/avstring.h>
-#include <libavutil/avutil.h>
-#include <libavutil/mathematics.h>
+#include <libavformat/avformat.h>
 #include <libavutil/mem.h>
-#include <libavutil/rational.h>
 }
 
 namespace {
@@ -34,42 +34,41 @@ bool mapped(const std::string& library)
 
 } // namespace
 
-TEST(LazyLibraries, TheFirstCallOpensTheLibraryWithItsArgumentsAndErrnoAsTheyWere)
+TEST(LazyLibraries, TheCallThatOpensALibraryReachesItsFunctionWithItsArgumentsAsPassed)
 {
     EXPECT_FALSE(mapped("libavutil.so")) << "libavutil is mapped before any of its functions is called";
-
-    errno = 4321;
-    const unsigned version = avutil_version();
-    EXPECT_EQ(4321, errno);
-    EXPECT_EQ(LIBAVUTIL_VERSION_MAJOR, static_cast<int>(AV_VERSION_MAJOR(version)));
-    EXPECT_TRUE(mapped("libavutil.so"));
-
     // Variadic: the format, five integers in registers, two on the stack,
     // two doubles counted in %al.
     char* text = av_asprintf("%d %d %d %d %d %d %d %.1f %.2f %s", 1, 2, 3, 4, 5, 6, 7, 0.5, 2.25, "kite");
+    EXPECT_TRUE(mapped("libavutil.so"));
     ASSERT_NE(nullptr, text);
     EXPECT_STREQ("1 2 3 4 5 6 7 0.5 2.25 kite", text);
     av_free(text);
-
-    // A double and an integer in their own registers.
-    const AVRational half = av_d2q(2.5, 100);
-    EXPECT_EQ(5, half.num);
-    EXPECT_EQ(2, half.den);
 }
 
-TEST(LazyLibraries, ManyThreadsFirstCallingOneFunctionAllReachIt)
+// libavformat brings in some ninety libraries, whose start-up code sets errno.
+TEST(LazyLibraries, TheCallThatOpensALibraryFindsErrnoAsItWas)
 {
+    EXPECT_FALSE(mapped("libavformat.so"));
+    errno = 4321;
+    const unsigned version = avformat_version();
+    EXPECT_EQ(4321, errno);
+    EXPECT_EQ(LIBAVFORMAT_VERSION_MAJOR, static_cast<int>(AV_VERSION_MAJOR(version)));
+    EXPECT_TRUE(mapped("libavformat.so"));
+}
+
+TEST(LazyLibraries, ManyThreadsFirstCallingALibraryAllReachIt)
+{
+    EXPECT_FALSE(mapped("libwebsockets.so"));
     constexpr int kThreads = 8;
-    std::vector<int> answers(kThreads, 0);
+    std::vector<const char*> versions(kThreads, nullptr);
     std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&answers, i] {
-            // 1/2 s against i/3 s: later for i below 2, earlier from 2 on.
-            answers[i] = av_compare_ts(1, AVRational {1, 2}, i, AVRational {1, 3});
-        });
-    }
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&versions, i] { versions[i] = lws_get_library_version(); });
     for (std::thread& thread : threads)
         thread.join();
-    for (int i = 0; i < kThreads; ++i)
-        EXPECT_EQ(i < 2 ? 1 : -1, answers[i]) << i;
+    ASSERT_NE(nullptr, versions[0]);
+    EXPECT_EQ(LWS_LIBRARY_VERSION_MAJOR, std::atoi(versions[0]));
+    for (int i = 1; i < kThreads; ++i)
+        EXPECT_EQ(versions[0], versions[i]) << i;
 }
