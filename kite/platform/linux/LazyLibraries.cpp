@@ -3,7 +3,8 @@
 // TLS, sound files, TIFF and WebP images) are opened the first time the
 // program calls one of their functions, not by the dynamic linker at start:
 // tools/gen_lazy_libraries.py writes an entry point of each function's name
-// that jumps to it once found, and here the first call of each finds it.
+// that jumps to it once found, and here the first call into a library opens
+// it and finds all its functions.
 // A library is opened with its dependencies as the linker would have opened
 // it (by its SONAME, into the global scope, never closed); one that cannot be
 // opened ends the process as the linker would have at start.
@@ -66,11 +67,11 @@ void* kite_lazy_resolve(unsigned index)
     // The call being resolved is made as if nothing came before it.
     const int savedErrno = errno;
     pthread_mutex_lock(&s_lock);
+    if (index >= kite_lazy_symbol_count || kite_lazy_library_count > kMostLibraries)
+        failToLoad("a lazily opened library's function is out of range");
     void* function = __atomic_load_n(&kite_lazy_slots[index], __ATOMIC_ACQUIRE);
     if (!function) {
         const unsigned library = kite_lazy_symbol_libraries[index];
-        if (library >= kite_lazy_library_count || kite_lazy_library_count > kMostLibraries)
-            failToLoad("a lazily opened library is out of range");
         if (!s_handles[library]) {
             void* handle = dlopen(kite_lazy_library_names[library], RTLD_LAZY | RTLD_GLOBAL);
             if (!handle)
