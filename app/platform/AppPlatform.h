@@ -75,6 +75,10 @@ public:
     virtual unsigned long runFrames(unsigned long maxFrames, bool fixedStep) = 0;
     virtual void setFixedStep(bool fixedStep) = 0;
 
+    // The process ends once the run is over: what its exit reclaims anyway and
+    // no one sees go (the GL driver's contexts) is left to it.
+    virtual void leaveToProcessExit() = 0;
+
 protected:
     AppPlatform() = default;
     virtual ~AppPlatform() = default;

@@ -88,14 +88,18 @@ void reportState(const char* notification, unsigned long framesDrawn)
         isAnimationStopped() ? "stopped" : "running", director->getAnimationInterval(), framesDrawn);
 }
 
-// Ends the Director; the next frame call purges it and ends the view. What
-// was autoreleased since the last frame (everything, when the run ended before
-// its first frame: the view among it) goes now, as at the end of a frame, and
-// not at exit, after the objects it uses have gone.
+// Ends the Director; the next frame call purges it and ends the view (the
+// scenes' exit and cleanup handlers run, the defaults store is written, the
+// last frame is drawn and shown; the GL driver's contexts are left to the
+// process's exit, which follows). What was autoreleased since the last frame
+// (everything, when the run ended before its first frame: the view among it)
+// goes now, as at the end of a frame, and not at exit, after the objects it
+// uses have gone.
 void endDirector()
 {
     // The workers' last tasks may still read files through the engine.
     ThreadManager::endOfEngine();
+    AppPlatform::getInstance()->leaveToProcessExit();
     // The id-based sound engine's decoding threads post to the Director's
     // scheduler: they stop, and the engine ends, while that scheduler is
     // still there.

@@ -6,11 +6,15 @@ thread as kite-app runs by default, and as kite-window-nogl without it) and
 bench/peers/love-bunnymark through LÖVE, each with --count bunnies, no warm-up
 and one timed frame, and times each process from its start to the figure line
 it prints when its first frame has been drawn and the second begins (the same
-point on both engines: bench/lua/bunnymark_run.lua). --count 0 is the trivial
-game: the bunny's texture and nothing drawn. The engines take turns run by
-run, pinned to the same cores (--cpus), --repeats runs each; it prints each
-engine's median, lowest and highest, the ratio of every Kite run to the LÖVE
-run beside it, and the machine's load (uptime) before and after.
+point on both engines: bench/lua/bunnymark_run.lua), and to the process's
+exit: LÖVE ends in the frame that prints the line, kite-app once it has
+drawn that frame (--frames 3: a scheduled function first runs in the second
+frame), so the exit and the time from the line to it take in the whole
+shut-down. --count 0 is the trivial game: the bunny's
+texture and nothing drawn. The engines take turns run by run, pinned to the
+same cores (--cpus), --repeats runs each; it prints each engine's median,
+lowest and highest of each time, the ratio of every Kite run to the LÖVE run
+beside it, and the machine's load (uptime) before and after.
 
   python3 bench/peers/run_startup.py --cpus 0-3 --repeats 9
   python3 bench/peers/run_startup.py --count 0
@@ -38,13 +42,14 @@ RUN_TIMEOUT = 120
 def command(options, engine, documents):
     if engine.startswith("kite"):
         app = options.app_before if engine.endswith("-before") else options.app
-        # The timed frame, the one that ends it, and one to spare.
+        # The frame before the scheduled clock first runs, the timed frame,
+        # and the one that ends it.
         return [app, "--bundle", BUNDLE, "--documents", documents, "--fixed-dt", "--frames", "3", "--window"]
     return [options.love, LOVE_GAME]
 
 
 def start_to_first_frame(options, engine, env, documents):
-    """Milliseconds from the process's start to its figure line."""
+    """Milliseconds from the process's start to its figure line, and to its exit."""
     env = dict(env)
     env.update({"KITE_BUNNYMARK_COUNT": str(options.count), "KITE_BUNNYMARK_SCALE": repr(options.scale),
                 "KITE_BUNNYMARK_WARMUP": "0", "KITE_BUNNYMARK_FRAMES": "1"})
@@ -62,13 +67,14 @@ def start_to_first_frame(options, engine, env, documents):
         lines.append(line)
     try:
         code = process.wait(timeout=RUN_TIMEOUT)
+        ended = (time.monotonic() - started) * 1000
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
         code = "killed"
     if shown is None or code != 0:
         sys.exit("run_startup: %s gave no figure (exit %s):\n%s" % (engine, code, "".join(lines[-15:])))
-    return shown
+    return shown, ended
 
 
 def uptime():
@@ -121,18 +127,20 @@ def main():
             server.kill()
             server.wait()
 
-    print("start to first frame, %d bunnies, %d runs each (ms): median  lowest-highest" %
-          (options.count, options.repeats))
-    for engine in engines:
-        times = runs[engine]
-        print("  %-24s %7.1f  %7.1f-%.1f" % (engine, statistics.median(times), min(times), max(times)))
-    if "love-window" in runs:
+    spans = (("start to first frame", lambda run: run[0]), ("start to exit", lambda run: run[1]),
+             ("first frame to exit", lambda run: run[1] - run[0]))
+    for title, span in spans:
+        print("%s, %d bunnies, %d runs each (ms): median  lowest-highest" % (title, options.count, options.repeats))
         for engine in engines:
-            if engine == "love-window":
-                continue
-            ratios = sorted(k / l for k, l in zip(runs[engine], runs["love-window"]))
-            print("  %s / LÖVE, run by run: median %.2fx, %.2f-%.2fx" %
-                  (engine, statistics.median(ratios), ratios[0], ratios[-1]))
+            times = [span(run) for run in runs[engine]]
+            print("  %-24s %7.1f  %7.1f-%.1f" % (engine, statistics.median(times), min(times), max(times)))
+        if "love-window" in runs:
+            for engine in engines:
+                if engine == "love-window":
+                    continue
+                ratios = sorted(span(k) / span(l) for k, l in zip(runs[engine], runs["love-window"]))
+                print("  %s / LÖVE, run by run: median %.2fx, %.2f-%.2fx" %
+                      (engine, statistics.median(ratios), ratios[0], ratios[-1]))
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "kite/platform/linux/Application.h"
+#include "kite/platform/linux/EGLSurfaceContext.h"
 #include "kite/platform/linux/FileUtilsLinux.h"
 #include "kite/platform/linux/GLViewImpl.h"
 #include "kite/platform/linux/KTDirectorCaller.h"
@@ -98,6 +99,7 @@ public:
         return KTDirectorCaller::runLoop(maxFrames, clockFor(fixedStep));
     }
     void setFixedStep(bool fixedStep) override { KTDirectorCaller::setClock(clockFor(fixedStep)); }
+    void leaveToProcessExit() override { EGLSurfaceContext::leaveContextsToProcessExit(); }
 };
 
 } // namespace

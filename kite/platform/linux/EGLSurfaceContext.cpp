@@ -6,6 +6,7 @@
 #include <EGL/eglext.h>
 #include <GLES2/gl2ext.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
@@ -61,6 +62,28 @@ const char* eglErrorName(EGLint error)
 // display so only the last one to go terminates it.
 std::mutex s_displayMutex;
 std::map<EGLDisplay, int> s_displayUsers;
+std::atomic<bool> s_contextsLeftToExit {false};
+
+int countLoadedObject(dl_phdr_info*, size_t, void* count)
+{
+    ++*static_cast<int*>(count);
+    return 0;
+}
+
+// The objects the program started with, which stay loaded to its end: the
+// first ones a walk of the loaded objects meets. Counted before any display
+// opens (at the latest when this file's statics are made), so that the GL
+// driver, which EGL loads, is never among them.
+int startupObjectCount()
+{
+    static const int count = [] {
+        int loaded = 0;
+        dl_iterate_phdr(countLoadedObject, &loaded);
+        return loaded;
+    }();
+    return count;
+}
+[[maybe_unused]] const int s_startupObjectsCounted = startupObjectCount();
 
 } // namespace
 
@@ -136,6 +159,7 @@ bool EGLSurfaceContext::failMessage(const std::string& message)
 
 bool EGLSurfaceContext::openDisplay(void* x11Display)
 {
+    startupObjectCount();
     // Client extensions are queried on no display; a null answer means the
     // EGL has no client extensions at all, so no platform displays either.
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
@@ -504,18 +528,27 @@ void EGLSurfaceContext::dropFramesInFlight()
 
 namespace {
 
-// Pins every library loaded now (the GL driver among them) for the rest of the
-// process. Ending the last display would unload the driver; keeping it mapped
-// costs nothing (a later display reuses it) and lets leak reports taken at
-// exit name the driver's allocations instead of an unknown module.
-int pinLoadedLibrary(dl_phdr_info* info, size_t, void*)
+// Pins every library loaded since the start (the GL driver among them) for
+// the rest of the process. Ending the last display would unload the driver;
+// keeping it mapped costs nothing (a later display reuses it) and lets leak
+// reports taken at exit name the driver's allocations instead of an unknown
+// module. The start's own objects are never unloaded, and each pin looks
+// the name up among all loaded objects: they are passed over.
+int pinLoadedLibrary(dl_phdr_info* info, size_t, void* seen)
 {
+    if (++*static_cast<int*>(seen) <= startupObjectCount())
+        return 0;
     if (info->dlpi_name && info->dlpi_name[0] != '\0')
         dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
     return 0;
 }
 
 } // namespace
+
+void EGLSurfaceContext::leaveContextsToProcessExit()
+{
+    s_contextsLeftToExit = true;
+}
 
 void EGLSurfaceContext::destroy()
 {
@@ -528,15 +561,17 @@ void EGLSurfaceContext::destroy()
         destroySpareSurfaces();
         if (_surface != EGL_NO_SURFACE)
             eglDestroySurface(_display, _surface);
-        if (_context != EGL_NO_CONTEXT)
+        const bool leftToExit = s_contextsLeftToExit.load();
+        if (_context != EGL_NO_CONTEXT && !leftToExit)
             eglDestroyContext(_display, _context);
 
-        if (_displayReferenced) {
+        if (_displayReferenced && !leftToExit) {
             std::lock_guard<std::mutex> lock(s_displayMutex);
             auto it = s_displayUsers.find(_display);
             if (it != s_displayUsers.end() && --it->second <= 0) {
                 s_displayUsers.erase(it);
-                dl_iterate_phdr(pinLoadedLibrary, nullptr);
+                int seen = 0;
+                dl_iterate_phdr(pinLoadedLibrary, &seen);
                 eglTerminate(_display);
                 // Frees this thread's EGL state (current API, last error),
                 // unless a context of another display is current here.

@@ -99,6 +99,11 @@ public:
     bool swapBuffers();
     // Releases the context and surface; safe to call at any time, also twice.
     void destroy();
+    // From now on destroy() leaves the GL contexts and their displays to the
+    // process's exit, which reclaims them (their surfaces still go): for a
+    // process that is ending, where the driver's own teardown of a context
+    // would be most of the shut-down's time and nothing anyone sees.
+    static void leaveContextsToProcessExit();
 
     // Pbuffer frames a swap lets the driver hold undrawn: without a bound a
     // game that draws faster than the rasteriser fills frames runs ahead by as

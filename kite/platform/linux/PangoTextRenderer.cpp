@@ -29,6 +29,22 @@ const char* const PangoTextRenderer::SYSTEM_FONT_FAMILY = "sans-serif";
 
 namespace {
 
+// GLib's g_utf8_next_char reads a table variable of GLib's, which a library
+// opened on its first call cannot give (only functions reach it): the same
+// step, by the length the first byte gives (one for a stray byte).
+const char* nextUtf8Character(const char* p)
+{
+    const auto lead = static_cast<unsigned char>(*p);
+    if (lead < 0xc0 || lead >= 0xfe)
+        return p + 1;
+    int length = 2;
+    for (unsigned bit = 0x20; lead & bit; bit >>= 1)
+        ++length;
+    return p + length;
+}
+#undef g_utf8_next_char
+#define g_utf8_next_char(p) nextUtf8Character(p)
+
 bool hasFontExtension(const std::string& name)
 {
     const size_t dot = name.find_last_of('.');
