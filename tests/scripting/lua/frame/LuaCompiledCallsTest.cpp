@@ -8,6 +8,7 @@
 #include "tests/support/LuaTestHarness.h"
 
 #include "kite/base/AutoreleasePool.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 #include <gtest/gtest.h>
 
