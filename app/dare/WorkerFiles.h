@@ -11,7 +11,7 @@ class LuaStack;
 namespace dare {
 
 // Resolves the name through the search paths and runs the file in the stack;
-// the stack's result (0 on success).
+// the stack's result (0 on success), 0 when no file of that name is found.
 int runScriptFile(LuaStack* stack, const std::string& name);
 
 } // namespace dare

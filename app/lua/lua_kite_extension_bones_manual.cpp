@@ -2,8 +2,9 @@
 // registrations of bones.KiteArmature and bones.KiteArmatureNode, the
 // constructors of bones.EventData (two forms) and bones.KiteArmature (which
 // takes a reference to its container node and its animation from the
-// script), bones.EventData:returnObject (the pool takes over an event the
-// script made) and clearObjects (the boxes of the events it deletes are
+// script), bones.EventData:borrowObject (the event leaves the pool for the
+// script), returnObject (the pool takes over an event the script made or
+// borrowed) and clearObjects (the boxes of the events it deletes are
 // emptied), bones.Armature:removeSlot and bones.BaseFactory:buildArmature
 // (the removed slot and the new armature are the script's),
 // bones.Armature:removeBone (the removed bones, which have no script form,
@@ -46,6 +47,7 @@ int lua_kite_extension_bones_KiteArmature_registerFrameEventHandler(lua_State* L
 int lua_kite_extension_bones_KiteArmatureNode_registerAnimationEventHandler(lua_State* L);
 int lua_kite_extension_bones_KiteArmatureNode_registerFrameEventHandler(lua_State* L);
 int lua_kite_extension_bones_BaseFactory_getTextureDisplay(lua_State* L);
+int lua_kite_extension_bones_EventData_borrowObject(lua_State* L);
 int lua_kite_extension_bones_EventData_returnObject(lua_State* L);
 int lua_kite_extension_bones_EventData_clearObjects(lua_State* L);
 int lua_kite_extension_bones_Armature_removeSlot(lua_State* L);
@@ -308,6 +310,20 @@ int lua_kite_extension_bones_BaseFactory_buildArmature(lua_State* L)
     object_to_luaval<bones::Armature>(L, "bones.Armature", armature);
     bonesManualGiveToScript(L, dynamic_cast<bones::KiteArmature*>(armature), "bones.KiteArmature");
     return 1;
+}
+
+// borrowObject(type): an event out of the pool, which no longer counts it:
+// its box owns it until returnObject gives it back, and collecting the box
+// deletes it.
+int lua_kite_extension_bones_EventData_borrowObject(lua_State* L)
+{
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, "bones.EventData:borrowObject", argc, 1);
+    int type = 0;
+    if (!kite::lua::toEnum<bones::EventData::EventType>(L, 2, &type, "bones.EventData:borrowObject"))
+        return kite::lua::invalidArguments(L, "lua_kite_extension_bones_EventData_borrowObject");
+    return bonesManualPushOwned(L, bones::EventData::borrowObject(static_cast<bones::EventData::EventType>(type)), "bones.EventData");
 }
 
 // returnObject(event): the event goes back to the pool, which owns it from

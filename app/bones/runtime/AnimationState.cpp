@@ -14,8 +14,6 @@
 
 namespace bones {
 
-ObjectPool<AnimationState> AnimationState::_pool;
-
 namespace {
 
 // The clip's frame count at its frame rate, to the nearest integer.
@@ -75,20 +73,20 @@ int AnimationState::toMilliseconds(float value)
 
 AnimationState* AnimationState::borrowObject()
 {
-    return takeFromPool(_pool);
+    return takeFromPool<AnimationState>();
 }
 
 void AnimationState::returnObject(AnimationState* animationState)
 {
     if (!animationState)
         return;
-    putInPool(_pool, animationState);
+    putInPool(animationState);
     animationState->clear();
 }
 
 size_t AnimationState::pooledCount()
 {
-    return _pool.size();
+    return objectPool<AnimationState>().size();
 }
 
 AnimationState::AnimationState() = default;

@@ -5,8 +5,6 @@
 
 #include "app/bones/data/Frame.h"
 
-#include "app/bones/runtime/ObjectPool.h"
-
 #include <string>
 #include <vector>
 
@@ -157,8 +155,6 @@ private:
     // contains, that have a timeline in the clip; added or erased.
     void walkMixingTransform(const std::string& timelineName, bool recursive, bool add);
     void queue(int eventType);
-
-    static ObjectPool<AnimationState> _pool;
 };
 
 } // namespace bones

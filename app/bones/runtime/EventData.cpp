@@ -1,23 +1,21 @@
 #include "app/bones/runtime/EventData.h"
 
-#include <algorithm>
+#include "app/bones/runtime/ObjectPool.h"
 
 namespace bones {
 
-const std::string EventData::Z_ORDER_UPDATED = "zorderUpdate";
-const std::string EventData::ANIMATION_FRAME_EVENT = "animationFrameEvent";
-const std::string EventData::BONE_FRAME_EVENT = "boneFrameEvent";
-const std::string EventData::SOUND = "sound";
-const std::string EventData::FADE_IN = "fadeIn";
-const std::string EventData::FADE_OUT = "fadeOut";
-const std::string EventData::START = "start";
-const std::string EventData::COMPLETE = "complete";
-const std::string EventData::LOOP_COMPLETE = "loopComplete";
-const std::string EventData::FADE_IN_COMPLETE = "fadeInComplete";
-const std::string EventData::FADE_OUT_COMPLETE = "fadeOutComplete";
-const std::string EventData::_ERROR = "error";
-
-ObjectPool<EventData> EventData::_pool;
+const std::string& EventData::Z_ORDER_UPDATED = *new std::string("zorderUpdate");
+const std::string& EventData::ANIMATION_FRAME_EVENT = *new std::string("animationFrameEvent");
+const std::string& EventData::BONE_FRAME_EVENT = *new std::string("boneFrameEvent");
+const std::string& EventData::SOUND = *new std::string("sound");
+const std::string& EventData::FADE_IN = *new std::string("fadeIn");
+const std::string& EventData::FADE_OUT = *new std::string("fadeOut");
+const std::string& EventData::START = *new std::string("start");
+const std::string& EventData::COMPLETE = *new std::string("complete");
+const std::string& EventData::LOOP_COMPLETE = *new std::string("loopComplete");
+const std::string& EventData::FADE_IN_COMPLETE = *new std::string("fadeInComplete");
+const std::string& EventData::FADE_OUT_COMPLETE = *new std::string("fadeOutComplete");
+const std::string& EventData::_ERROR = *new std::string("error");
 
 const std::string& EventData::typeToString(EventType eventType)
 {
@@ -30,10 +28,7 @@ const std::string& EventData::typeToString(EventType eventType)
 
 EventData* EventData::borrowObject(EventType eventType)
 {
-    if (_pool.empty())
-        return new EventData(eventType, nullptr);
-    EventData* eventData = _pool.back();
-    _pool.pop_back();
+    EventData* eventData = takeFromPool<EventData>();
     eventData->type = eventType;
     return eventData;
 }
@@ -42,28 +37,28 @@ void EventData::returnObject(EventData* eventData)
 {
     if (!eventData)
         return;
-    if (std::find(_pool.begin(), _pool.end(), eventData) == _pool.end())
-        _pool.push_back(eventData);
+    putInPool(eventData);
     eventData->clear();
 }
 
 void EventData::clearObjects()
 {
-    for (EventData* eventData : _pool) {
+    std::vector<EventData*>& pool = objectPool<EventData>();
+    for (EventData* eventData : pool) {
         eventData->clear();
         delete eventData;
     }
-    _pool.clear();
+    pool.clear();
 }
 
 size_t EventData::pooledCount()
 {
-    return _pool.size();
+    return objectPool<EventData>().size();
 }
 
 const std::vector<EventData*>& EventData::pooledObjects()
 {
-    return _pool;
+    return objectPool<EventData>();
 }
 
 EventData::EventData() = default;

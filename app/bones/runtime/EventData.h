@@ -1,9 +1,7 @@
 #pragma once
 // One animation event: its type, the armature, bone, animation state and
 // frame it concerns, and a frame label or sound name. Events are borrowed
-// from a static pool and returned reset after their dispatch.
-
-#include "app/bones/runtime/ObjectPool.h"
+// from a pool and returned reset after their dispatch.
 
 #include <string>
 #include <vector>
@@ -34,19 +32,21 @@ public:
         _ERROR = 11
     };
 
-    // The event names, as the engine's dispatcher sends them.
-    static const std::string Z_ORDER_UPDATED;
-    static const std::string ANIMATION_FRAME_EVENT;
-    static const std::string BONE_FRAME_EVENT;
-    static const std::string SOUND;
-    static const std::string FADE_IN;
-    static const std::string FADE_OUT;
-    static const std::string START;
-    static const std::string COMPLETE;
-    static const std::string LOOP_COMPLETE;
-    static const std::string FADE_IN_COMPLETE;
-    static const std::string FADE_OUT_COMPLETE;
-    static const std::string _ERROR;
+    // The event names, as the engine's dispatcher sends them. Never
+    // destroyed: armatures the scripts kept dispatch and unregister events
+    // while the main Lua state closes, among the exit's static destructors.
+    static const std::string& Z_ORDER_UPDATED;
+    static const std::string& ANIMATION_FRAME_EVENT;
+    static const std::string& BONE_FRAME_EVENT;
+    static const std::string& SOUND;
+    static const std::string& FADE_IN;
+    static const std::string& FADE_OUT;
+    static const std::string& START;
+    static const std::string& COMPLETE;
+    static const std::string& LOOP_COMPLETE;
+    static const std::string& FADE_IN_COMPLETE;
+    static const std::string& FADE_OUT_COMPLETE;
+    static const std::string& _ERROR;
 
     // The name of a type; "error" for any value outside 0 to 10.
     static const std::string& typeToString(EventType eventType);
@@ -79,9 +79,6 @@ public:
     AnimationState* animationState = nullptr;
     Frame* frame = nullptr;
     EventType type = EventType::_ERROR;
-
-private:
-    static ObjectPool<EventData> _pool;
 };
 
 } // namespace bones

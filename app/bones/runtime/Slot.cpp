@@ -182,8 +182,9 @@ void Slot::updateSlotDisplay(bool disposeExisting)
     } else if (display) {
         // The list owns its displays: one it still holds is only taken out
         // of the container, to be shown again on a later switch; one whose
-        // entry was replaced has left the list and goes (an image also when
-        // disposeExisting asks for it; a child armature kept is its caller's).
+        // entry was replaced has left the list and goes (an image replaced
+        // by a child armature too, whatever disposeExisting says; a child
+        // armature kept is its caller's).
         void* entry = childArmature ? static_cast<void*>(childArmature) : display;
         const bool listed = std::any_of(displayList.begin(), displayList.end(), [entry](const DisplayList::value_type& e) { return e.first == entry; });
         if (!listed)

@@ -11,24 +11,22 @@
 
 namespace bones {
 
-ObjectPool<TimelineState> TimelineState::_pool;
-
 TimelineState* TimelineState::borrowObject()
 {
-    return takeFromPool(_pool);
+    return takeFromPool<TimelineState>();
 }
 
 void TimelineState::returnObject(TimelineState* timelineState)
 {
     if (!timelineState)
         return;
-    putInPool(_pool, timelineState);
+    putInPool(timelineState);
     timelineState->clear();
 }
 
 size_t TimelineState::pooledCount()
 {
-    return _pool.size();
+    return objectPool<TimelineState>().size();
 }
 
 TimelineState::TimelineState()

@@ -6,8 +6,6 @@
 #include "app/bones/data/Geometry.h"
 #include "app/bones/data/Transform.h"
 
-#include "app/bones/runtime/ObjectPool.h"
-
 #include <string>
 #include <vector>
 
@@ -73,8 +71,6 @@ private:
     // animation state blends additively.
     void setPoseOfFrame(int frameIndex, bool wholePose);
     void clear();
-
-    static ObjectPool<TimelineState> _pool;
 };
 
 } // namespace bones

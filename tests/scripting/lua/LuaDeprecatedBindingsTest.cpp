@@ -203,6 +203,10 @@ TEST_F(LuaDeprecatedBindingsTest, StringsReadTheirText)
         {"KTString:createWithContentsOfFile('/no/such/file'):length()", "0"},
         {"tolua.type(KTString:create('x'))", "KTString"},
         {"s:isEqual(nil)", "false"},
+        // Any kt.Ref or array may be compared; only a string of the same text is equal.
+        {"tostring(s:isEqual(s)) .. tostring(s:isEqual(KTString:create('12'))) .. tostring(s:isEqual(KTString:create('1')))",
+         "truetruefalse"},
+        {"tostring(s:isEqual(a)) .. tostring(s:isEqual(n1))", "falsefalse"},
         {"s:getReferenceCount() > 0", "true"},
     });
     expectErrors({
@@ -210,8 +214,7 @@ TEST_F(LuaDeprecatedBindingsTest, StringsReadTheirText)
         {"KTString:create(nil)", "error in function 'create'.\n     argument #2 is 'nil'; 'string' expected.\n"},
         {"s:compare()", "error in function 'compare'.\n     argument #2 is '[no object]'; 'string' expected.\n"},
         {"s:compare({})", "error in function 'compare'.\n     argument #2 is 'table'; 'string' expected.\n"},
-        // No registered class is a "KTObject".
-        {"s:isEqual(s)", "error in function 'isEqual'.\n     argument #2 is 'KTString'; 'const KTObject' expected.\n"},
+        {"s:isEqual(12)", "error in function 'isEqual'.\n     argument #2 is 'number'; 'kt.Ref' expected.\n"},
         {"KTString.length(a)", "error in function 'length'.\n     argument #1 is 'KTArray'; 'const KTString' expected.\n"},
     });
 }

@@ -1,9 +1,13 @@
 #include "kite/scripting/lua/bridges/LuaMinXmlHttpRequest.h"
 
+#include <memory>
 #include <new>
 #include <sstream>
 #include <vector>
 
+#include "kite/base/BaseContext.h"
+#include "kite/base/Log.h"
+#include "kite/base/Scheduler.h"
 #include "kite/base/ScriptSupport.h"
 #include "kite/network/HttpClient.h"
 #include "kite/network/HttpRequest.h"
@@ -27,6 +31,7 @@ LuaMinXmlHttpRequest::LuaMinXmlHttpRequest()
     , _withCredentialsValue(true)
     , _errorFlag(false)
     , _isAborted(false)
+    , _opened(false)
     , _sentSerial(0)
     , _abortedSerial(0)
 {
@@ -41,6 +46,7 @@ void LuaMinXmlHttpRequest::open(const std::string& method, const std::string& ur
 {
     _url = url;
     _meth = method;
+    _opened = true;
     _readyState = OPENED;
     _isAsync = async;
     const std::string json = ".json";
@@ -74,10 +80,32 @@ void LuaMinXmlHttpRequest::setRequestHeader(const char* field, const char* value
 void LuaMinXmlHttpRequest::send(const char* data, size_t length)
 {
     _errorFlag = false;
+    if (!_opened) {
+        refuseSendBeforeOpen();
+        return;
+    }
     if (data && (_meth == "post" || _meth == "POST" || _meth == "put" || _meth == "PUT"))
         _httpRequest->setRequestData(data, length);
     _setHttpRequestHeader();
     _sendRequest();
+}
+
+// Without open there is no request to send: no transfer starts, and on a later
+// frame the reply handling runs as for a failed exchange.
+void LuaMinXmlHttpRequest::refuseSendBeforeOpen()
+{
+    log("XMLHttpRequest: send before open: nothing is sent");
+    const uint64_t serial = ++_sentSerial;
+    retain();
+    // Released once the reply handling has run, or when a scheduler that
+    // ends first drops the function.
+    std::shared_ptr<LuaMinXmlHttpRequest> exchange(this, [](LuaMinXmlHttpRequest* request) { request->release(); });
+    BaseContext::current()->getScheduler()->performFunctionInKiteThread([exchange, serial] {
+        if (exchange->isReplyDropped(serial))
+            return;
+        exchange->markExchangeFailed();
+        exchange->tellHandler();
+    });
 }
 
 void LuaMinXmlHttpRequest::abort()
@@ -160,7 +188,7 @@ void LuaMinXmlHttpRequest::_gotHeader(std::string header)
 void LuaMinXmlHttpRequest::handleResponse(HttpClient* client, HttpResponse* response, uint64_t serial)
 {
     (void)client;
-    if (_isAborted || serial <= _abortedSerial) {
+    if (isReplyDropped(serial)) {
         release();
         return;
     }
@@ -186,10 +214,27 @@ void LuaMinXmlHttpRequest::handleResponse(HttpClient* client, HttpResponse* resp
             _status = 0;
         }
     } else {
-        _errorFlag = true;
-        _status = 0;
-        _statusText.clear();
+        markExchangeFailed();
     }
+    tellHandler();
+    // May destroy this object, and its handlers with it.
+    release();
+}
+
+bool LuaMinXmlHttpRequest::isReplyDropped(uint64_t serial) const
+{
+    return _isAborted || serial <= _abortedSerial;
+}
+
+void LuaMinXmlHttpRequest::markExchangeFailed()
+{
+    _errorFlag = true;
+    _status = 0;
+    _statusText.clear();
+}
+
+void LuaMinXmlHttpRequest::tellHandler()
+{
     const int handler = ScriptHandlerMgr::getInstance()->getObjectHandler(
         this, ScriptHandlerMgr::HandlerType::XMLHTTPREQUEST_READY_STATE_CHANGE);
     ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
@@ -198,8 +243,6 @@ void LuaMinXmlHttpRequest::handleResponse(HttpClient* client, HttpResponse* resp
         ScriptEvent event(kCommonEvent, &data);
         engine->sendEvent(&event);
     }
-    // May destroy this object, and its handlers with it.
-    release();
 }
 
 } // namespace kite

@@ -40,6 +40,8 @@ public:
     // Joins a repeated name's values with a comma.
     void setRequestHeader(const char* field, const char* value);
     // Takes the body (data non-null) only for the methods that carry one.
+    // Before any open nothing is sent: the reply handling of a failed
+    // exchange follows on a later frame.
     void send(const char* data, size_t length);
     // Drops the reply of every exchange sent so far.
     void abort();
@@ -73,6 +75,11 @@ public:
 
 private:
     void handleResponse(network::HttpClient* client, network::HttpResponse* response, uint64_t serial);
+    void refuseSendBeforeOpen();
+    bool isReplyDropped(uint64_t serial) const;
+    void markExchangeFailed();
+    // Calls the script handler of the ready-state change, if any.
+    void tellHandler();
 
     std::string _url;
     std::string _meth;
@@ -90,6 +97,7 @@ private:
     std::map<std::string, std::string> _requestHeader;
     bool _errorFlag;
     bool _isAborted;
+    bool _opened;
     // Exchanges are numbered as they are sent; abort drops the replies of
     // every one numbered up to the last sent, also after a later open.
     uint64_t _sentSerial;

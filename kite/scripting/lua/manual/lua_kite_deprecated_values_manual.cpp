@@ -120,6 +120,7 @@ void openDeprecatedValueClass(lua_State* L, const char* type, lua_CFunction coll
 constexpr char kKTArray[] = "KTArray";
 constexpr char kKTString[] = "KTString";
 constexpr char kRefType[] = "kt.Ref";
+constexpr char kKTObject[] = "KTObject";
 
 void pushDeprecatedArray(lua_State* L, __Array* array)
 {
@@ -528,10 +529,14 @@ int tolua_Kite_KTString_compare00(lua_State* L)
     return 1;
 }
 
-// The argument's type is "const KTObject", which no registered class is.
+// The other may be any "kt.Ref" (a "KTString" among them) or an array, whose
+// base "KTObject" makes it no "kt.Ref" to the type tests; nil, or an object
+// already gone, is no string and compares unequal.
 int tolua_Kite_KTString_isEqual00(lua_State* L)
 {
-    DeprecatedArguments(L, "isEqual").self(kKTString).usertype(2, "const KTObject").check(3);
+    tolua_Error err;
+    const char* family = tolua_isusertype(L, 2, kKTObject, 0, &err) ? kKTObject : kRefType;
+    DeprecatedArguments(L, "isEqual").self(kKTString).usertype(2, family).check(3);
     auto* self = static_cast<__String*>(kite::lua::deprecatedSelf(L, "isEqual"));
     tolua_pushboolean(L, self->isEqual(argumentAt<const Ref>(L, 2)));
     return 1;
@@ -602,7 +607,7 @@ void tolua_kite_deprecated_values_open(lua_State* L)
     openDeprecatedValueClass(L, kKTSize, nullptr, tolua_Kite_KTSize_new00, tolua_Kite_KTSize_new01,
                              tolua_Kite_KTSize_new00_local, tolua_Kite_KTSize_new01_local);
     // No "KTObject" is registered: an array is no "kt.Ref" to the type tests.
-    openDeprecatedObjectClass(L, kKTArray, "KTObject", kKTArrayFunctions);
+    openDeprecatedObjectClass(L, kKTArray, kKTObject, kKTArrayFunctions);
     openDeprecatedObjectClass(L, kKTString, kRefType, kKTStringFunctions);
     // Objects taken out of arrays reach scripts under these types, which the
     // cast's test of an object's own type reads.

@@ -111,15 +111,36 @@ struct LuaKitePhysicsPoints
     ~LuaKitePhysicsPoints() { delete[] points; }
 };
 
+// What makes the value at index no list of points: not a table, an empty
+// one, or an entry that is not a table.
+std::string luaKitePhysicsPointListFault(lua_State* L, int index)
+{
+    if (!lua_istable(L, index))
+        return std::string("is '") + luaL_typename(L, index) + "'; a list of points expected";
+    const size_t count = lua_objlen(L, index);
+    for (size_t i = 1; i <= count; ++i) {
+        lua_pushinteger(L, static_cast<lua_Integer>(i));
+        lua_gettable(L, index);
+        const bool point = lua_istable(L, -1);
+        const std::string type = luaL_typename(L, -1);
+        lua_pop(L, 1);
+        if (!point)
+            return "has [" + std::to_string(i) + "] = '" + type + "'; a point {x, y} expected";
+    }
+    return "is an empty table; a list of points expected";
+}
+
 // Converts the point list at index. A value that is not a list of points, and
-// an empty list (no native creator takes one), are logged and refused; a
+// an empty list (no native creator takes one), are logged with the binding's
+// name and what was wrong, and refused (the binding then returns no value); a
 // point the physics library cannot take (not finite) raises the argument error.
 bool luaKitePhysicsToPoints(lua_State* L, int index, LuaKitePhysicsPoints* out, const char* binding,
                             const char* label)
 {
     const bool converted = luaval_to_array_of_vec2(L, index, &out->points, &out->count, binding);
     if (!converted || !out->points || out->count <= 0) {
-        kite::log("lua: ERROR: File %s: Line: %d, Function: %s", __FILE__, __LINE__, binding);
+        kite::log("invalid arguments in function '%s': argument #%d %s", binding, index,
+                  luaKitePhysicsPointListFault(L, index).c_str());
         kite::log("Invalid Native Object");
         return false;
     }
