@@ -114,7 +114,8 @@ Node::~Node()
         engine->removeTouchNodeEvent(this);
     }
 
-    KT_SAFE_RELEASE_NULL(_userObject);
+    if (_extras)
+        KT_SAFE_RELEASE_NULL(_extras->userObject);
     KT_SAFE_RELEASE_NULL(_glProgramState);
 
     // Children that other owners still hold become orphans.
@@ -597,14 +598,14 @@ void Node::addChild(Node* child)
 {
     if (!child)
         return;
-    addChild(child, child->_localZOrder, child->_name);
+    addChild(child, child->_localZOrder, child->nameRef());
 }
 
 void Node::addChild(Node* child, int localZOrder)
 {
     if (!child)
         return;
-    addChild(child, localZOrder, child->_name);
+    addChild(child, localZOrder, child->nameRef());
 }
 
 void Node::addChild(Node* child, int localZOrder, int tag)
@@ -693,7 +694,7 @@ Node* Node::getChildByName(const std::string& name) const
 {
     const size_t hash = std::hash<std::string>()(name);
     for (Node* child : _children) {
-        if (child->_nameHash == hash && child->_name == name)
+        if (child->_nameHash == hash && child->nameRef() == name)
             return child;
     }
     return nullptr;
@@ -774,7 +775,7 @@ bool Node::doEnumerate(std::string name, std::function<bool(Node*)> callback) co
         Node* child = _children.at(i);
         bool matched = false;
         try {
-            matched = std::regex_match(child->_name, expression);
+            matched = std::regex_match(child->nameRef(), expression);
         } catch (const std::regex_error&) {
             matched = false;
         }
@@ -927,25 +928,71 @@ void Node::setTag(int tag)
 
 std::string Node::getName() const
 {
-    return _name;
+    return nameRef();
+}
+
+const std::string& Node::nameRef() const
+{
+    static const std::string none;
+    return _extras ? _extras->name : none;
 }
 
 void Node::setName(const std::string& name)
 {
-    _name = name;
-    _nameHash = std::hash<std::string>()(_name);
+    // An empty name is kept without the extras, which start with one.
+    if (!name.empty() || _extras)
+        extras().name = name;
+    _nameHash = std::hash<std::string>()(name);
+}
+
+NodeExtras& Node::extras() const
+{
+    if (!_extras)
+        _extras.reset(new NodeExtras());
+    return *_extras;
 }
 
 void Node::setUserData(void* userData)
 {
-    _userData = userData;
+    if (userData || _extras)
+        extras().userData = userData;
 }
 
 void Node::setUserObject(Ref* userObject)
 {
+    if (!userObject && !_extras)
+        return;
+    NodeExtras& kept = extras();
     KT_SAFE_RETAIN(userObject);
-    KT_SAFE_RELEASE(_userObject);
-    _userObject = userObject;
+    KT_SAFE_RELEASE(kept.userObject);
+    kept.userObject = userObject;
+}
+
+void Node::keepCallback(std::function<void()> NodeExtras::*slot, const std::function<void()>& callback)
+{
+    // No callback needs no extras.
+    if (callback || _extras)
+        extras().*slot = callback;
+}
+
+void Node::setOnEnterCallback(const std::function<void()>& callback)
+{
+    keepCallback(&NodeExtras::onEnter, callback);
+}
+
+void Node::setOnExitCallback(const std::function<void()>& callback)
+{
+    keepCallback(&NodeExtras::onExit, callback);
+}
+
+void Node::setonEnterTransitionDidFinishCallback(const std::function<void()>& callback)
+{
+    keepCallback(&NodeExtras::onEnterTransitionDidFinish, callback);
+}
+
+void Node::setonExitTransitionDidStartCallback(const std::function<void()>& callback)
+{
+    keepCallback(&NodeExtras::onExitTransitionDidStart, callback);
 }
 
 // ---- program state ------------------------------------------------------------------------------
@@ -1465,8 +1512,8 @@ bool Node::isRunning() const
 
 void Node::onEnter()
 {
-    if (_onEnterCallback)
-        _onEnterCallback();
+    if (_extras && _extras->onEnter)
+        _extras->onEnter();
 
     if (_scriptType == kNodeScriptKeepsPeers) {
         if (ScriptEngineManager::sendNodeEventToJS(this, kNodeOnEnter))
@@ -1487,8 +1534,8 @@ void Node::onEnter()
 
 void Node::onEnterTransitionDidFinish()
 {
-    if (_onEnterTransitionDidFinishCallback)
-        _onEnterTransitionDidFinishCallback();
+    if (_extras && _extras->onEnterTransitionDidFinish)
+        _extras->onEnterTransitionDidFinish();
 
     if (_scriptType == kNodeScriptKeepsPeers) {
         if (ScriptEngineManager::sendNodeEventToJS(this, kNodeOnEnterTransitionDidFinish))
@@ -1505,8 +1552,8 @@ void Node::onEnterTransitionDidFinish()
 
 void Node::onExitTransitionDidStart()
 {
-    if (_onExitTransitionDidStartCallback)
-        _onExitTransitionDidStartCallback();
+    if (_extras && _extras->onExitTransitionDidStart)
+        _extras->onExitTransitionDidStart();
 
     if (_scriptType == kNodeScriptKeepsPeers) {
         if (ScriptEngineManager::sendNodeEventToJS(this, kNodeOnExitTransitionDidStart))
@@ -1522,8 +1569,8 @@ void Node::onExitTransitionDidStart()
 
 void Node::onExit()
 {
-    if (_onExitCallback)
-        _onExitCallback();
+    if (_extras && _extras->onExit)
+        _extras->onExit();
 
     if (_scriptType == kNodeScriptKeepsPeers) {
         if (ScriptEngineManager::sendNodeEventToJS(this, kNodeOnExit))
@@ -1657,7 +1704,7 @@ void Node::computeNodeToParent(Mat4* out) const
     }
 
     if (_useAdditionalTransform)
-        *out = *out * _additionalTransform;
+        *out = *out * _extras->additionalTransform;
 }
 
 void Node::setNodeToParentTransform(const Mat4& transform)
@@ -1682,11 +1729,12 @@ AffineTransform Node::nodeToParentTransform() const
 
 const Mat4& Node::getParentToNodeTransform() const
 {
+    NodeExtras& kept = extras();
     if (_parentToNodeDirty) {
-        _parentToNode = getNodeToParentTransform().getInversed();
+        kept.parentToNode = getNodeToParentTransform().getInversed();
         _parentToNodeDirty = false;
     }
-    return _parentToNode;
+    return kept.parentToNode;
 }
 
 AffineTransform Node::getParentToNodeAffineTransform() const
@@ -1760,7 +1808,7 @@ void Node::multiplyLocal(const Mat4& parentTransform, const Mat4& local, Mat4* d
 void Node::setAdditionalTransform(Mat4* additionalTransform)
 {
     if (additionalTransform) {
-        _additionalTransform = *additionalTransform;
+        extras().additionalTransform = *additionalTransform;
         _useAdditionalTransform = true;
     } else {
         _useAdditionalTransform = false;
@@ -1770,7 +1818,7 @@ void Node::setAdditionalTransform(Mat4* additionalTransform)
 
 void Node::setAdditionalTransform(const AffineTransform& additionalTransform)
 {
-    CGAffineToGL(additionalTransform, _additionalTransform.m);
+    CGAffineToGL(additionalTransform, extras().additionalTransform.m);
     _useAdditionalTransform = true;
     KT_NODE_MARK_TRANSFORM();
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -36,6 +37,26 @@ class Renderer;
 class RenderCommand;
 class Scene;
 class Touch;
+
+// What few nodes use, kept aside from the node until first used (a scene
+// of many sprites uses none of it): made by the first setter that needs it,
+// or by the first read of the parent-to-node matrix, and kept until the node
+// goes.
+struct NodeExtras
+{
+    // The inverse of the node-to-parent matrix, as last worked out.
+    Mat4 parentToNode;
+    // Applied after the node's own transform while the node uses it.
+    Mat4 additionalTransform;
+    std::string name;
+    void* userData = nullptr;
+    // Retained.
+    Ref* userObject = nullptr;
+    std::function<void()> onEnter;
+    std::function<void()> onExit;
+    std::function<void()> onEnterTransitionDidFinish;
+    std::function<void()> onExitTransitionDidStart;
+};
 
 // Nodes start on a cache line, so the fields a frame touches (first in the
 // class, and in Sprite) take as few lines as they fill.
@@ -188,11 +209,11 @@ public:
     virtual std::string getName() const;
     virtual void setName(const std::string& name);
 
-    virtual void* getUserData() { return _userData; }
-    virtual const void* getUserData() const { return _userData; }
+    virtual void* getUserData() { return _extras ? _extras->userData : nullptr; }
+    virtual const void* getUserData() const { return _extras ? _extras->userData : nullptr; }
     virtual void setUserData(void* userData);
-    virtual Ref* getUserObject() { return _userObject; }
-    virtual const Ref* getUserObject() const { return _userObject; }
+    virtual Ref* getUserObject() { return _extras ? _extras->userObject : nullptr; }
+    virtual const Ref* getUserObject() const { return _extras ? _extras->userObject : nullptr; }
     // Retains the new object, releases the old one.
     virtual void setUserObject(Ref* userObject);
 
@@ -376,16 +397,10 @@ public:
 
     // ---- callbacks and plain fields ----------------------------------------------------------------
 
-    void setOnEnterCallback(const std::function<void()>& callback) { _onEnterCallback = callback; }
-    void setOnExitCallback(const std::function<void()>& callback) { _onExitCallback = callback; }
-    void setonEnterTransitionDidFinishCallback(const std::function<void()>& callback)
-    {
-        _onEnterTransitionDidFinishCallback = callback;
-    }
-    void setonExitTransitionDidStartCallback(const std::function<void()>& callback)
-    {
-        _onExitTransitionDidStartCallback = callback;
-    }
+    void setOnEnterCallback(const std::function<void()>& callback);
+    void setOnExitCallback(const std::function<void()>& callback);
+    void setonEnterTransitionDidFinishCallback(const std::function<void()>& callback);
+    void setonExitTransitionDidStartCallback(const std::function<void()>& callback);
 
     void setOrderOfArrival(int orderOfArrival) { _orderOfArrival = orderOfArrival; }
     int getOrderOfArrival() const { return _orderOfArrival; }
@@ -463,6 +478,13 @@ protected:
     void updateRotationQuat();
     void updateRotation3D();
 
+    // The members kept aside, made on first use.
+    NodeExtras& extras() const;
+    // Stores a life-cycle callback among them.
+    void keepCallback(std::function<void()> NodeExtras::*slot, const std::function<void()>& callback);
+    // The name, without a copy; empty while none was set.
+    const std::string& nameRef() const;
+
     // The node-to-parent matrix of the node's fields, what
     // getNodeToParentTransform keeps.
     void computeNodeToParent(Mat4* out) const;
@@ -533,32 +555,27 @@ protected:
     float _rotation3DY = 0.0f;
     Vec2 _normalizedPosition;
     Vec2 _anchorPoint;
+    int _tag = -1;
+    int _orderOfArrival = 0;
+    int _scriptType = 0;
     Node* _parent = nullptr;
 
-    mutable Mat4 _parentToNode;
-    Mat4 _additionalTransform;
-
-    int _tag = -1;
-    std::string _name;
+    // The name's hash: 0 until a name (even an empty one) is given.
     size_t _nameHash = 0;
-
-    void* _userData = nullptr;
-    Ref* _userObject = nullptr;
-
-    int _orderOfArrival = 0;
+    // Owned; what few nodes use (NodeExtras), null until first used.
+    mutable std::unique_ptr<NodeExtras> _extras;
 
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
 
+    mutable long _lastChildNotPlainLeaf = -1;
     bool _running = false;
     bool _childrenOrderDirty = false;
     mutable bool _lastChildNotPlainLeafKnown = false;
-    mutable long _lastChildNotPlainLeaf = -1;
     bool _enterTransitionFinished = false;
 
     int _updateScriptHandler = 0;
-    int _scriptType = 0;
 
     // Owned; created by the first component added.
     ComponentContainer* _componentContainer = nullptr;
@@ -572,11 +589,6 @@ protected:
     Color3B _realColor = Color3B::WHITE;
     bool _cascadeColorEnabled = false;
     bool _cascadeOpacityEnabled = false;
-
-    std::function<void()> _onEnterCallback;
-    std::function<void()> _onExitCallback;
-    std::function<void()> _onEnterTransitionDidFinishCallback;
-    std::function<void()> _onExitTransitionDidStartCallback;
 
 private:
     Node(const Node&) = delete;

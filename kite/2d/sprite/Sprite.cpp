@@ -475,7 +475,10 @@ void Sprite::setBatchNode(SpriteBatchNode* batchNode)
     _batchNode = batchNode;
     plainLeafMayHaveChanged();
     if (batchNode) {
-        _transformToBatch = Mat4::IDENTITY;
+        if (_transformToBatch)
+            *_transformToBatch = Mat4::IDENTITY;
+        else
+            _transformToBatch.reset(new Mat4(Mat4::IDENTITY));
         _textureAtlas = batchNode->getTextureAtlas();
         return;
     }
@@ -518,16 +521,19 @@ void Sprite::updateTransform()
             _shouldBeHidden = true;
         } else {
             _shouldBeHidden = false;
-            if (parentSprite)
-                _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
+            // Batched since setBatchNode made it; a parent sprite never batched
+            // counts as the identity, as its matrix stood.
+            Mat4& toBatch = *_transformToBatch;
+            if (parentSprite && parentSprite->_transformToBatch)
+                toBatch = *parentSprite->_transformToBatch * getNodeToParentTransform();
             else
-                _transformToBatch = getNodeToParentTransform();
+                toBatch = getNodeToParentTransform();
 
             const float x1 = _offsetPosition.x;
             const float y1 = _offsetPosition.y;
             const float x2 = x1 + _rect.size.width;
             const float y2 = y1 + _rect.size.height;
-            const float* m = _transformToBatch.m;
+            const float* m = toBatch.m;
             const float z = _positionZ;
             auto map = [m, z](float x, float y) {
                 return Vec3(m[0] * x + m[4] * y + m[12], m[1] * x + m[5] * y + m[13], z);

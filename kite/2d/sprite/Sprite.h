@@ -14,6 +14,7 @@
 #include "kite/math/Mat4.h"
 #include "kite/renderer/QuadCommand.h"
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -230,7 +231,9 @@ protected:
     Rect _rect;
     Vec2 _offsetPosition;
     Vec2 _unflippedOffsetPositionFromCenter;
-    Mat4 _transformToBatch;
+    // Batched: the quad's transform into the batch's space. Kept aside, made
+    // when the sprite first joins a batch; null for a sprite never batched.
+    std::unique_ptr<Mat4> _transformToBatch;
 
 private:
     Sprite(const Sprite&) = delete;

@@ -509,7 +509,9 @@ bool EGLSurfaceContext::swapBuffers()
     if (!_onX11 && eglGetCurrentContext() == _context) {
         // The frame's fence flushes it too.
         if (_fences)
-            _framesUndrawn += 1 - static_cast<int>(EGLFence::endFrame(_display, _framesInFlight, kPbufferFramesInFlight));
+            _framesUndrawn += 1 - static_cast<int>(EGLFence::endFrame(_display, _framesInFlight, _pbufferFramesInFlight));
+        else if (_pbufferFramesInFlight == 0)
+            glFinish();
         else
             glFlush();
     }

@@ -94,8 +94,8 @@ public:
     bool makeCurrent();
     // Presents the surface. A pbuffer shows nothing: its frame's commands are
     // handed to the driver, and the call returns once at most
-    // kPbufferFramesInFlight frames handed over are still being drawn (where
-    // EGL has fences), as a window's swap waits for a free buffer.
+    // getPbufferFramesInFlight() frames handed over are still being drawn
+    // (where EGL has fences), as a window's swap waits for a free buffer.
     bool swapBuffers();
     // Releases the context and surface; safe to call at any time, also twice.
     void destroy();
@@ -111,8 +111,13 @@ public:
     // triangles: over a gigabyte at 50,000 sprites), and each frame's pixels
     // come ever later. The same as the window's frames in flight.
     static const int kPbufferFramesInFlight = 3;
+    // The pbuffer frames a swap may leave undrawn, kPbufferFramesInFlight
+    // unless set; 0: each swap returns once its frame is drawn (without
+    // fences, after glFinish). Negative counts as 0.
+    void setPbufferFramesInFlight(int frames) { _pbufferFramesInFlight = frames > 0 ? frames : 0; }
+    int getPbufferFramesInFlight() const { return _pbufferFramesInFlight; }
     // The pbuffer frames swapped that no fence has yet shown drawn: at most
-    // kPbufferFramesInFlight where EGL has fences.
+    // getPbufferFramesInFlight() where EGL has fences.
     int getFramesInFlight() const { return _framesUndrawn; }
 
     bool isValid() const { return _context != EGL_NO_CONTEXT; }
@@ -161,6 +166,7 @@ private:
     // drawn, oldest first.
     std::deque<EGLSyncKHR> _framesInFlight;
     int _framesUndrawn = 0;
+    int _pbufferFramesInFlight = kPbufferFramesInFlight;
     bool _fences = false;
     // Whether this object holds one of the display's initialisations.
     bool _displayReferenced = false;

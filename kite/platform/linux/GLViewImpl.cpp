@@ -57,19 +57,20 @@ GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, Rect rect, f
 int GLViewImpl::getBatchSliceQuads() const
 {
     // While this thread bins a slice, llvmpipe's threads rasterise the
-    // slices flushed before it. That pays where each frame is shown on the
-    // window before the next is drawn (a window on its own EGL surface):
-    // measured with the Lua bunnymark (480 x 320, 5,000 and 8,000 sprites),
-    // slices of 1,000 to 1,700 quads cut the frame alike, 625 costs more
-    // flushes than it hides, 2,500 hides less. Off the screen, and in a
-    // window whose frames are read back on the present thread, the next
-    // frame is binned while this one is rasterised, and slices only make the
-    // binning wait for the rasteriser's scenes: headless, 20,000 sprites at
-    // scale 0.08 took 17.2 ms a frame sliced and 10.4 ms whole (the same CPU
-    // time).
+    // slices flushed before it. That pays where each frame is drawn before
+    // the next (a window on its own EGL surface, and any surface whose
+    // frames may not overlap: on two cores with a GL thread): measured with
+    // the Lua bunnymark (480 x 320, 5,000 and 8,000 sprites), slices of
+    // 1,000 to 1,700 quads cut the frame alike, 625 costs more flushes than
+    // it hides, 2,500 hides less. Where the frames overlap (off the screen,
+    // and in a window whose frames are read back on the present thread) the
+    // next frame is binned while this one is rasterised, and slices only
+    // make the binning wait for the rasteriser's scenes: headless, 20,000
+    // sprites at scale 0.08 took 17.2 ms a frame sliced and 10.4 ms whole
+    // (the same CPU time).
     const int sliceQuads = 1250;
     KTES2Renderer* renderer = _eaglView ? _eaglView->getRenderer() : nullptr;
-    return renderer && renderer->rasterisesOnOwnThreads() && _eaglView->getWindow() && !renderer->overlapsFrames() ? sliceQuads : 0;
+    return renderer && renderer->rasterisesOnOwnThreads() && !renderer->overlapsFrames() ? sliceQuads : 0;
 }
 
 float GLViewImpl::getBatchSliceQuadArea() const

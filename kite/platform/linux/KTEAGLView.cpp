@@ -344,7 +344,9 @@ KTEAGLLayer KTEAGLView::currentLayer() const
     // cores has none left for reading frames back: there the window's
     // frames are each shown before the next is drawn (the bunnymark on two
     // cores, 20,000 sprites: 16.2 ms a frame overlapped, 15.1 one by one;
-    // without the GL thread 16.1 against 20.6).
+    // without the GL thread 16.1 against 20.6). Off the screen each frame
+    // is then drawn before the next too, so that a sprite costs the driver
+    // no more memory headless than in a window.
     layer.overlapFrames = !(s_framesOnGLThread && ThreadPlatform::usableCores() < 3);
     return layer;
 }

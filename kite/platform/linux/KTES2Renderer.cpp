@@ -160,11 +160,19 @@ bool KTES2Renderer::resizeFromLayer(const KTEAGLLayer& layer)
         } else if (!_egl.hasSurface() && !_egl.createWindowSurface(_window->getNativeWindow())) {
             return false;
         }
-    } else if (!_egl.hasSurface() || width != _backingWidth || height != _backingHeight) {
-        // A new pbuffer of the new size for the same context, so every GL
-        // object survives.
-        if (!_egl.createPbufferSurface(width, height))
-            return false;
+    } else {
+        if (!_egl.hasSurface() || width != _backingWidth || height != _backingHeight) {
+            // A new pbuffer of the new size for the same context, so every GL
+            // object survives.
+            if (!_egl.createPbufferSurface(width, height))
+                return false;
+        }
+        // Off the screen the frames overlap where a window's would: llvmpipe
+        // keeps each frame's binned triangles until a later frame reuses its
+        // scene (some 430 bytes a small quad), so every frame in flight costs
+        // that much a sprite, and where a window's frames are each shown
+        // before the next is drawn these are too.
+        _egl.setPbufferFramesInFlight(layer.overlapFrames ? EGLSurfaceContext::kPbufferFramesInFlight : 0);
     }
 
     if (layer.retainedBacking != _retainedBacking || layer.retainedBacking) {

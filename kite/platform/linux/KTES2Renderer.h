@@ -42,7 +42,8 @@ struct KTEAGLLayer
     bool opaque = true;
     bool retainedBacking = false;
     // Whether a window's frames may be read back on a thread of their own
-    // while the next is drawn (a retained backing never is).
+    // while the next is drawn (a retained backing never is), and an
+    // off-screen surface's frames left in flight by its swap.
     bool overlapFrames = true;
     std::string colorFormat;
     // The window to draw into; null for an off-screen pbuffer.
@@ -96,10 +97,13 @@ public:
     // Whether the window's frames are drawn into a pbuffer and reach it
     // through shared memory.
     bool isPresentingThroughSharedMemory() const { return _sharedMemoryFormat != 0; }
-    // Whether each frame is read back on a thread of its own while the next
-    // is drawn; presentRenderbuffer then returns before the frame is on
-    // the window.
-    bool overlapsFrames() const { return _presentThread.isRunning(); }
+    // Whether the next frame is drawn while this one is still rasterised:
+    // a window's frames read back on a thread of its own (presentRenderbuffer
+    // then returns before the frame is on the window), an off-screen
+    // surface's frames left in flight by its swap (getFramesInFlight). A
+    // window on its own EGL surface shows each frame before the next is
+    // drawn, and so does any surface whose layer forbids the overlap.
+    bool overlapsFrames() const { return _window ? _presentThread.isRunning() : _egl.getPbufferFramesInFlight() > 0; }
     // Returns once every frame presented so far has been handed to the
     // window's server.
     void waitUntilPresented();

@@ -22,6 +22,10 @@
 #include "tests/support/TestGLView.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <fstream>
 #include <functional>
@@ -463,6 +467,63 @@ TEST_F(SpriteDrawTest, CullingIsDecidedInTheFrameOfAMoveAndKeptWhileStill)
     EXPECT_EQ(0, frame()); // still, the result is kept
     sprite->setPosition(Vec2(128, 128));
     EXPECT_EQ(1, frame());
+}
+
+// The heap in use by the process: the sanitizer's allocator where one
+// replaces glibc's.
+size_t liveHeapBytes()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+TEST_F(SpriteDrawTest, APlainSpriteTakesAtMostAKilobyteOfHeapThroughItsFrames)
+{
+    // Enough sprites to be visited side by side, as a scene of many is. What
+    // few sprites use (names, callbacks, user data, the extra matrices, the
+    // batch's matrix) is kept aside until used, so a sprite that is only
+    // placed and drawn costs its object and its slot in the child list
+    // (the goal: 2 KB a sprite in a game, the driver's and Lua's share
+    // included). The renderer's own arrays grow with the first set of
+    // sprites; the second is measured over them.
+    const int count = 4096;
+    Texture2D* bunny = quadrantTexture(4, 6, kUpright);
+    const auto scene = [&] {
+        Node* root = Node::create();
+        for (int i = 0; i < count; ++i) {
+            Sprite* sprite = Sprite::createWithTexture(bunny);
+            sprite->setPosition(Vec2(static_cast<float>(i % 250), static_cast<float>(i % 190)));
+            root->addChild(sprite);
+        }
+        root->retain();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        root->onEnter();
+        root->onEnterTransitionDidFinish();
+        // Each frame ended as a swap ends it: the driver keeps no frame's
+        // triangles past the next.
+        for (int frame = 0; frame < 2; ++frame) {
+            drawFrame(root);
+            glFinish();
+        }
+        return root;
+    };
+    const auto end = [](Node* root) {
+        root->onExitTransitionDidStart();
+        root->onExit();
+        root->cleanup();
+        root->release();
+    };
+    end(scene());
+    const size_t before = liveHeapBytes();
+    Node* measured = scene();
+    const size_t after = liveHeapBytes();
+    end(measured);
+    const double perSprite = (static_cast<double>(after) - static_cast<double>(before)) / count;
+    EXPECT_LE(perSprite, 1024.0) << "a sprite is " << sizeof(Sprite) << " bytes";
 }
 
 TEST_F(SpriteDrawTest, FramesAndAnimationsAreFoundByName)

@@ -9,6 +9,7 @@
 #include "kite/base/events/EventListenerTouchAllAtOnce.h"
 #include "kite/base/IMEDispatcher.h"
 #include "kite/base/Log.h"
+#include "kite/base/ThreadPlatform.h"
 #include "kite/platform/GLCallStream.h"
 #include "kite/base/events/Touch.h"
 #include "kite/platform/linux/DeviceLinux.h"
@@ -17,6 +18,7 @@
 #include "kite/platform/linux/FramePresentThread.h"
 #include "kite/platform/linux/GLViewImpl.h"
 #include "kite/platform/linux/KTES2Renderer.h"
+#include "kite/platform/linux/ThreadPlatformLinux.h"
 #include "kite/platform/linux/X11Window.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/Renderer.h"
@@ -32,6 +34,7 @@
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -376,15 +379,62 @@ TEST_F(KTEAGLViewDriverThreadsTest, OffScreenSwapLeavesAtMostThreeFramesUndrawn)
     expectOffScreenSwapsLeaveAtMostThreeFramesUndrawn();
 }
 
+TEST_F(KTEAGLViewDriverThreadsTest, OffScreenFramesOnTwoCoresWithAGLThreadAreEachDrawnBeforeTheNext)
+{
+    // There a window shows each frame before the next is drawn, its large
+    // batches sliced; off the screen the same holds, so that the driver keeps
+    // no more frames' binned triangles (and memory a sprite) than a window's.
+    struct TwoCores
+    {
+        TwoCores()
+        {
+            cpu_set_t two;
+            CPU_ZERO(&two);
+            sched_getaffinity(0, sizeof(own), &own);
+            for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+                if (CPU_ISSET(cpu, &own)) {
+                    CPU_SET(cpu, &two);
+                    ++taken;
+                }
+            }
+            pinned = sched_setaffinity(0, sizeof(two), &two) == 0;
+        }
+        ~TwoCores() { sched_setaffinity(0, sizeof(own), &own); }
+        cpu_set_t own;
+        bool pinned = false;
+    } twoCores;
+    ASSERT_TRUE(twoCores.pinned);
+    // As the app does at start: the cores are this thread's affinity.
+    installThreadPlatformLinux();
+    ASSERT_GE(2u, ThreadPlatform::usableCores());
+    KTEAGLView* view = offScreenView(true);
+    ASSERT_NE(nullptr, view);
+    ASSERT_TRUE(GLCallStream::isRunning());
+    KTES2Renderer* renderer = view->getRenderer();
+    EXPECT_FALSE(renderer->overlapsFrames());
+    EXPECT_LT(0, attachToDirector(view)->getBatchSliceQuads());
+    for (int frame = 0; frame < 8; ++frame) {
+        view->makeContextCurrent();
+        glClearColor(static_cast<float>(frame) / 8.0f, 0.3f, 0.6f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        view->swapBuffers();
+        int inFlight = -1;
+        GLCallStream::run([&] { inFlight = renderer->getFramesInFlight(); });
+        ASSERT_EQ(0, inFlight) << "frame " << frame;
+    }
+}
+
 TEST_F(KTEAGLViewTest, OffScreenFramesInFlightNeverPassTheBound)
 {
     // Counted, not timed: however fast the driver draws, each swap past the
     // bound waits for the oldest frame's fence and sees it signalled, so the
     // frames swapped and not yet seen drawn stay at the bound over hundreds
     // of frames (without the waits they would grow by one a frame).
-    const int bound = EGLSurfaceContext::kPbufferFramesInFlight;
     for (bool glThread : {false, true}) {
         SCOPED_TRACE(glThread ? "frames on the GL thread" : "frames here");
+        // A GL thread on fewer than three cores draws each frame before the next.
+        const bool oneByOne = glThread && ThreadPlatform::usableCores() < 3;
+        const int bound = oneByOne ? 0 : EGLSurfaceContext::kPbufferFramesInFlight;
         KTEAGLView* view = offScreenView(glThread);
         ASSERT_NE(nullptr, view);
         KTES2Renderer* renderer = view->getRenderer();
@@ -498,9 +548,9 @@ TEST_F(KTEAGLViewTest, LlvmpipeWithRasteriserThreadsSlicesLargeBatchDraws)
     }
 
     // The views of this GL: the Director's renderer slices where the rule
-    // holds and the frames go to a window each shown before the next is
-    // drawn; off the screen, and in a window whose frames are read back on
-    // the present thread, the frames overlap and none is sliced.
+    // holds and each frame is drawn before the next (a window's shown);
+    // off the screen, and in a window whose frames are read back on the
+    // present thread, the frames overlap and none is sliced.
     const char* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     // The tests run on Mesa's llvmpipe, which the setup script installs.
     ASSERT_TRUE(glRenderer && std::strncmp(glRenderer, "llvmpipe", 8) == 0) << (glRenderer ? glRenderer : "(no GL)");
@@ -522,7 +572,7 @@ TEST_F(KTEAGLViewTest, LlvmpipeWithRasteriserThreadsSlicesLargeBatchDraws)
             if (window) {
                 EXPECT_EQ(view->getRenderer()->isPresentingThroughSharedMemory(), view->getRenderer()->overlapsFrames());
             }
-            if (window && threads[0] != '0' && !view->getRenderer()->overlapsFrames())
+            if (threads[0] != '0' && !view->getRenderer()->overlapsFrames())
                 EXPECT_LT(0, sliceQuads);
             else
                 EXPECT_EQ(0, sliceQuads);
