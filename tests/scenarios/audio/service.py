@@ -43,7 +43,10 @@ def settings(work, rate=RATE, general=""):
     mix = os.path.join(work, "mix.wav")
     conf = os.path.join(work, "alsoft.conf")
     with open(conf, "w") as f:
-        f.write("[general]\nsample-type = int16\nchannels = stereo\nfrequency = %d\n%s[wave]\nfile = %s\n"
+        # No dither: its noise, a step of a sample, depends on where in the
+        # device's run a sound falls, so a level told to a tenth of a decibel
+        # could move with the machine's timing.
+        f.write("[general]\nsample-type = int16\nchannels = stereo\nfrequency = %d\ndither = false\n%s[wave]\nfile = %s\n"
                 % (rate, general, mix))
     if os.path.exists(mix):
         os.remove(mix)
