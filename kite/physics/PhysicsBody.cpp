@@ -70,13 +70,16 @@ PhysicsBody::PhysicsBody()
 
 PhysicsBody::~PhysicsBody()
 {
-    for (PhysicsJoint* joint : std::vector<PhysicsJoint*>(_joints)) {
+    std::vector<PhysicsJoint*> joints = _joints;
+    joints.insert(joints.end(), _unlistedJoints.begin(), _unlistedJoints.end());
+    for (PhysicsJoint* joint : joints) {
         PhysicsBody* other = joint->getBodyA() == this ? joint->getBodyB() : joint->getBodyA();
         if (other)
             other->removeJointFromList(joint);
         delete joint;
     }
     _joints.clear();
+    _unlistedJoints.clear();
     // Shapes that outlive the body go back to the shared static body.
     for (PhysicsShape* shape : _shapes) {
         shape->_body = nullptr;
@@ -635,6 +638,7 @@ void PhysicsBody::removeFromWorld()
 
 void PhysicsBody::addJointToList(PhysicsJoint* joint)
 {
+    _unlistedJoints.erase(std::remove(_unlistedJoints.begin(), _unlistedJoints.end(), joint), _unlistedJoints.end());
     if (std::find(_joints.begin(), _joints.end(), joint) == _joints.end())
         _joints.push_back(joint);
 }
@@ -642,6 +646,14 @@ void PhysicsBody::addJointToList(PhysicsJoint* joint)
 void PhysicsBody::removeJointFromList(PhysicsJoint* joint)
 {
     _joints.erase(std::remove(_joints.begin(), _joints.end(), joint), _joints.end());
+    _unlistedJoints.erase(std::remove(_unlistedJoints.begin(), _unlistedJoints.end(), joint), _unlistedJoints.end());
+}
+
+void PhysicsBody::unlistJoint(PhysicsJoint* joint)
+{
+    _joints.erase(std::remove(_joints.begin(), _joints.end(), joint), _joints.end());
+    if (std::find(_unlistedJoints.begin(), _unlistedJoints.end(), joint) == _unlistedJoints.end())
+        _unlistedJoints.push_back(joint);
 }
 
 } // namespace kite

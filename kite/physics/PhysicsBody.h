@@ -169,6 +169,9 @@ protected:
     // Joints attach and detach themselves.
     void addJointToList(PhysicsJoint* joint);
     void removeJointFromList(PhysicsJoint* joint);
+    // A joint its world took out without destroying it: no longer listed,
+    // still deleted with the body (nothing else owns it).
+    void unlistJoint(PhysicsJoint* joint);
     // The Chipmunk moment the body should have now.
     void applyChipmunkMoment();
     // Puts the Chipmunk body where its node is now (world position and
@@ -180,6 +183,7 @@ protected:
 
     Node* _node;
     std::vector<PhysicsJoint*> _joints;
+    std::vector<PhysicsJoint*> _unlistedJoints;
     Vector<PhysicsShape*> _shapes;
     PhysicsWorld* _world;
     chipmunk::Body* _chipmunkBody;

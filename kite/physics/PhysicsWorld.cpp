@@ -566,10 +566,16 @@ void PhysicsWorld::doRemoveJoint(PhysicsJoint* joint)
     }
     _joints.remove(joint);
     joint->_world = nullptr;
-    if (joint->getBodyA())
-        joint->getBodyA()->removeJointFromList(joint);
-    if (joint->getBodyB())
-        joint->getBodyB()->removeJointFromList(joint);
+    // Kept, the joint leaves its bodies' lists but still goes with either
+    // body: a script that never adds it back cannot delete it.
+    for (PhysicsBody* body : {joint->getBodyA(), joint->getBodyB()}) {
+        if (!body)
+            continue;
+        if (joint->_destroyOnRemove)
+            body->removeJointFromList(joint);
+        else
+            body->unlistJoint(joint);
+    }
     if (joint->_destroyOnRemove)
         delete joint;
 }

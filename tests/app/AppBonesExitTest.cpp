@@ -2,13 +2,10 @@
 // main Lua state closes among the exit's static destructors, and the
 // armatures and events it collects then give their animation states,
 // timeline states and events back to the pools and unregister their event
-// names. In the sanitizer tree the leak check also watches what was made
-// under Lua calls, which the shared suppressions leave out.
+// names; in the sanitizer tree the leak check tells that nothing is left.
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,18 +17,6 @@ namespace test {
 namespace {
 
 const std::string kBonesExitHero = KITE_TEST_DATA_DIR "/../../samples/game/res/bones/hero/";
-
-// The shared leak suppressions without the one for every stack that passes
-// through LuaJIT, written under folder.
-std::string bonesExitLeakOptions(const TempFolder& folder)
-{
-    std::ifstream shared(KITE_TEST_DATA_DIR "/../lsan.supp");
-    std::string line, kept;
-    while (std::getline(shared, line))
-        if (line != "leak:libluajit")
-            kept += line + "\n";
-    return "LSAN_OPTIONS=print_suppressions=0:suppressions=" + folder.write("lsan.supp", kept);
-}
 
 } // namespace
 
@@ -88,12 +73,7 @@ kt.Director:getInstance():runWithScene(scene)
 local factory = bones.KiteFactory:getInstance()
 factory:loadDataByDir("res/bones/hero", "hero", "hero")
 )") + c.script + "\nrelease_print('started')\n");
-        std::vector<std::string> environment;
-#ifdef KITE_TEST_ADDRESS_SANITIZER
-        environment.push_back(bonesExitLeakOptions(documents));
-#endif
-        const AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "3", "--fixed-dt"},
-                                  environment);
+        const AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "3", "--fixed-dt"});
         EXPECT_EQ(0, run.status) << run.out << run.err;
         EXPECT_GE(lineIndex(run.lines, "[LUA-print] started"), 0) << run.out;
         EXPECT_EQ(std::string::npos, run.err.find("Sanitizer")) << run.err;

@@ -5,13 +5,10 @@
 // child armature replaces, and the implementation and background a second
 // init of an edit box replaces. The scripts' Lua
 // values and reference counts tell it in every tree; the sanitizer tree's
-// leak check, with the script runtime's frames not suppressed as the tests'
-// list does, tells that nothing else is left.
+// leak check tells that nothing else is left.
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,19 +19,6 @@ namespace test {
 namespace {
 
 const std::string kOwnershipHero = KITE_TEST_DATA_DIR "/../../samples/game/res/bones/hero/";
-
-// LSAN_OPTIONS for a game's run: the tests' suppressions of the system
-// libraries, without the one of the script runtime, whose frames are on the
-// stack of everything a script makes. The list is written into folder.
-std::string ownershipLeakOptions(const TempFolder& folder)
-{
-    std::ifstream in(KITE_TEST_DATA_DIR "/../lsan.supp");
-    std::ostringstream kept;
-    for (std::string line; std::getline(in, line);)
-        if (line != "leak:libluajit")
-            kept << line << "\n";
-    return "LSAN_OPTIONS=suppressions=" + folder.write("lsan.supp", kept.str());
-}
 
 } // namespace
 
@@ -93,7 +77,7 @@ TEST(AppScriptOwnership, WhatAScriptTakesOutOrReplacesGoes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder bundle, documents, settings;
+        TempFolder bundle, documents;
         bundle.write("src/NO_UPDATE/NO_UPDATE", "");
         for (const char* file : {"skeleton.xml", "texture.xml", "texture.png"})
             bundle.copy(std::string("res/bones/hero/") + file, kOwnershipHero + file);
@@ -120,8 +104,7 @@ director:getScheduler():scheduleScriptFunc(function()
     if frames == 40 then release_print('frames ' .. frames) end
 end, 0, false)
 )") + c.script + "\n");
-        const AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "42", "--fixed-dt"},
-                                  {ownershipLeakOptions(settings)});
+        const AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "42", "--fixed-dt"});
         EXPECT_EQ(0, run.status) << run.out << run.err;
         EXPECT_EQ("", firstNotPrintedInOrder(run.lines, c.printed)) << run.out;
         EXPECT_GE(lineIndex(run.lines, "[LUA-print] frames 40"), 0) << run.out << run.err;

@@ -237,7 +237,10 @@ TEST(AppWorkerStates, TheEndClosesTheStatesOfTheWorkersLeftRunning)
 }
 
 // A worker still inside a task when the end has waited for it is left
-// running, its state open, and the output says so.
+// running, its state open, and the output says so. What the open state holds
+// stays held; the worker lets go of its box of the manager before it loops,
+// as the leak check of the sanitizer tree does not look into Lua's heap and
+// would take the manager only that box holds for lost.
 TEST(AppWorkerStates, AWorkerStillInATaskAtTheEndIsLeftRunning)
 {
     std::string out;
@@ -246,6 +249,7 @@ TEST(AppWorkerStates, AWorkerStillInATaskAtTheEndIsLeftRunning)
             kept = newproxy(true)
             getmetatable(kept).__gc = function() release_print("state closed") end
             dAre.ThreadManager:getInstance():sendStr(__DARE_THREAD_ID__, 1, "ready", nil)
+            collectgarbage()
             while true do end
         ]])
     )lua",

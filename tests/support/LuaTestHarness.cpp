@@ -1,6 +1,7 @@
 #include "tests/support/LuaTestHarness.h"
 
 #include "kite/director/Director.h"
+#include "kite/base/AutoreleasePool.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/ScriptSupport.h"
@@ -56,6 +57,10 @@ LuaTestHarness::LuaTestHarness(bool jit)
 LuaTestHarness::~LuaTestHarness()
 {
     ScriptEngineManager::getInstance()->setScriptEngine(nullptr);
+    // The engine's stack waits in the autorelease pool, as at a game's exit:
+    // clearing it closes the main state, whose finalizers free what the
+    // scripts still held.
+    PoolManager::getInstance()->getCurrentPool()->clear();
     setLogConsoleSink(nullptr);
 }
 

@@ -3,7 +3,8 @@
 // stack, with module "kt" registered), installs it as the script engine,
 // registers the extension module as the runtime's start-up does, records
 // logged lines, and hands script errors back as strings.
-// Destroying the harness removes the engine again.
+// Destroying the harness removes the engine again and closes its main state
+// (the autorelease pool, which holds the stack last, is cleared).
 
 #include <string>
 #include <vector>

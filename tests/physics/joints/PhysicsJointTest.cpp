@@ -258,6 +258,45 @@ TEST_F(PhysicsJointTest, RemovedJointAddedBackActsAgain)
     EXPECT_TRUE(bodyA->getJoints().empty());
 }
 
+// A joint taken out of its world without destruction leaves its bodies'
+// lists, but nothing else owns it: it is still deleted with either body.
+TEST_F(PhysicsJointTest, AJointTakenOutWithoutDestructionGoesWithEitherBody)
+{
+    struct Case
+    {
+        const char* how;
+        std::function<void(PhysicsJointTest&, PhysicsJoint*)> takeOut;
+        bool freeA; // else B goes
+    };
+    const Case cases[] = {
+        {"removed, kept", [](PhysicsJointTest& t, PhysicsJoint* joint) { t.world->removeJoint(joint, false); }, false},
+        {"disabled", [](PhysicsJointTest&, PhysicsJoint* joint) {
+             joint->setEnable(true);
+             joint->setEnable(false);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        newScene();
+        twoBodies();
+        auto* joint = PhysicsJointPin::construct(bodyA, bodyB, Vec2(120, 150));
+        activate(joint);
+        c.takeOut(*this, joint);
+        EXPECT_EQ(nullptr, joint->getWorld());
+        EXPECT_TRUE(bodyA->getJoints().empty());
+        EXPECT_TRUE(bodyB->getJoints().empty());
+        ASSERT_TRUE(PhysicsJoint::isLive(joint));
+        PhysicsBody* kept = c.freeA ? bodyB : bodyA;
+        (c.freeA ? bodyA : bodyB)->getNode()->removeFromParent();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        EXPECT_FALSE(PhysicsJoint::isLive(joint));
+        // The other body forgot it.
+        EXPECT_TRUE(kept->getJoints().empty());
+        frames(1);
+    }
+}
+
 TEST_F(PhysicsJointTest, PendingJointWhoseBodyWentIsDroppedBeforeActivation)
 {
     struct Case

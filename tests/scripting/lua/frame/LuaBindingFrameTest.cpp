@@ -433,7 +433,7 @@ TEST_P(LuaBindingFrameTest, RegistrationFillsTheTypeMapsAndTheClassTables)
         {"type(kt.Node.new)", "nil"},
         {"type(rawget(kt.Node, 'retain'))", "nil"}, // kt.Ref holds it
         {"type(kt.Node:create().retain)", "function"}, // inherited from kt.Ref
-        {"tolua.type(kt.Node:create():retain())", "kt.Node"},
+        {"(function() local n = kt.Node:create():retain() local t = tolua.type(n) n:release() return t end)()", "kt.Node"},
         // A class table finds what its bases' tables hold, as instances do,
         // and a field a script adds to a base later.
         {"tostring(kt.LabelAtlas.create == kt.AtlasNode.create)", "true"},
