@@ -11,7 +11,7 @@
 //
 // Alone, build/bench/kite_gl_quad_floor [--quads=N] [--frames=F] [--feed=NAME]
 // [--flush] (frames ended with glFlush instead, at most K of them undrawn: --in-flight=K,
-// default 3 as a headless view's swap allows, 0 for no bound) [--slices=Q] (every feed
+// default 2 as a headless view's swap allows, 0 for no bound) [--slices=Q] (every feed
 // drawn in flushed draws of Q quads; 0 in one draw) prints for every feed (or the one named) the mean and median ms per frame, the
 // CPU time a frame (the whole process's and its main thread's: the rest is the rasteriser's threads) and a hash
 // of the frame read back, so feeds that draw the same picture show the same hash. The

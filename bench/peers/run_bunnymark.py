@@ -20,7 +20,8 @@ LÖVE.
 
 Kite runs as kite-window and kite-headless, each with its GL thread (as
 kite-app runs by default) and as kite-window-nogl and kite-headless-nogl
-without it (KITE_GL_THREAD=0). Beside each frame time it gives the CPU time a
+without it (KITE_GL_THREAD=0); --app-before adds an older tree's kite-app to
+the turns as each of them with -before added to its name. Beside each frame time it gives the CPU time a
 frame (bench/lua/thread_cpu.lua, read inside the process over the timed
 frames): the whole process's, the part outside llvmpipe's rasteriser
 threads, and each thread kind's (main, Kite's GL thread, Kite's visiting and
@@ -32,7 +33,7 @@ threads as cores).
 The engine gl-floor is no engine: build/bench/kite_gl_quad_floor drawing the
 same N quads of the bunny's size, their vertices built once, with nothing else
 in the frame (no update, no scene, no batching; headless, each frame flushed as
-a headless swap does, and at most three frames undrawn as the headless view and
+a headless swap does, and at most two frames undrawn as the headless view and
 the window allow, so that a frame counts once it is drawn, not handed on;
 --floor-feed picks how it feeds GL, default "lean", the cheapest found; at
 scale 0.08 only). Its largest N is what GL alone allows on this machine: no
@@ -173,7 +174,8 @@ class Runner:
             # The warm-up, the timed frames, the one that ends the last of
             # them, and one to spare; LÖVE's peer quits by itself.
             frames = self.options.warmup + self.options.frames + 2
-            command = [self.options.app, "--bundle", BUNDLE, "--documents", self.documents, "--fixed-dt",
+            app = self.options.app_before if engine.endswith("-before") else self.options.app
+            command = [app, "--bundle", BUNDLE, "--documents", self.documents, "--fixed-dt",
                        "--frames", str(frames)]
             if engine.startswith("kite-window"):
                 command.append("--window")
@@ -194,7 +196,7 @@ class Runner:
             "KITE_BUNNYMARK_FRAMES": str(self.options.frames),
         })
         if engine.startswith("kite"):
-            env["KITE_GL_THREAD"] = "0" if engine.endswith("-nogl") else "1"
+            env["KITE_GL_THREAD"] = "0" if "-nogl" in engine else "1"
         cpus = self.options.cpu_list
         try:
             done = subprocess.run(self.command(engine, count), env=env, cwd=ROOT, stdout=subprocess.PIPE,
@@ -280,6 +282,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--scale", type=float, default=0.08, help="every bunny's scale (default 0.08)")
     parser.add_argument("--app", default=os.path.join(ROOT, "build", "app", "kite-app"), help="the kite-app to run")
+    parser.add_argument("--app-before", help="another kite-app (an older tree's) run as each Kite engine with "
+                        "-before added to its name, taking turns with the rest")
     parser.add_argument("--love", default="love", help="the LÖVE program (default: love on PATH)")
     parser.add_argument("--floor", default=os.path.join(ROOT, "build", "bench", "kite_gl_quad_floor"),
                         help="the GL floor program")
@@ -311,6 +315,8 @@ def main():
     for name in engines:
         if name not in ENGINES:
             parser.error("unknown engine '%s' (%s)" % (name, ", ".join(ENGINES)))
+    if options.app_before:
+        engines += [name + "-before" for name in engines if name.startswith("kite")]
     if options.repeats < 1 or options.frames < 1 or options.warmup < 0 or options.start < 1 or not options.scale > 0:
         parser.error("--repeats, --frames and --start take 1 or more, --warmup 0 or more, --scale above 0")
     try:

@@ -7,7 +7,7 @@ engines and counts taking turns run by run, pinned to the same cores
 (--cpus), and reads each run's figure line (bench/lua/bunnymark_run.lua): the
 resident memory once the frames are timed, its peak, the live Lua heap, the
 mean frame and the process's CPU time a frame. GL alone (build/bench/kite_gl_quad_floor drawing as many
-prepared quads of the bunny's size, with at most three frames in flight as
+prepared quads of the bunny's size, with at most two frames in flight as
 Kite's views allow, and as gl-floor-finish ending every frame with glFinish)
 gives the driver's own part: its peak resident memory, read from the kernel
 when it exits. A bunny's cost is the growth between the two counts over the

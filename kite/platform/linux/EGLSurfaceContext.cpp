@@ -506,18 +506,22 @@ bool EGLSurfaceContext::swapBuffers()
     // threaded rasteriser holds hundreds of megabytes that way). Ending the
     // frame here hands it to the driver as a window's swap would (glFlush
     // acts on the current context, so only when that is this one).
-    if (!_onX11 && eglGetCurrentContext() == _context) {
-        // The frame's fence flushes it too.
-        if (_fences)
-            _framesUndrawn += 1 - static_cast<int>(EGLFence::endFrame(_display, _framesInFlight, _pbufferFramesInFlight));
-        else if (_pbufferFramesInFlight == 0)
-            glFinish();
-        else
-            glFlush();
-    }
+    if (!_onX11 && eglGetCurrentContext() == _context)
+        endPbufferFrame();
     if (!eglSwapBuffers(_display, _surface))
         return fail("eglSwapBuffers", eglGetError());
     return true;
+}
+
+void EGLSurfaceContext::endPbufferFrame()
+{
+    // The frame's fence flushes it too.
+    if (_fences)
+        _framesUndrawn += 1 - static_cast<int>(EGLFence::endFrame(_display, _framesInFlight, _pbufferFramesInFlight));
+    else if (_pbufferFramesInFlight == 0)
+        glFinish();
+    else
+        glFlush();
 }
 
 void EGLSurfaceContext::dropFramesInFlight()

@@ -92,11 +92,15 @@ public:
     // Makes this context and its surface (or none yet) current on the
     // calling thread.
     bool makeCurrent();
-    // Presents the surface. A pbuffer shows nothing: its frame's commands are
-    // handed to the driver, and the call returns once at most
-    // getPbufferFramesInFlight() frames handed over are still being drawn
-    // (where EGL has fences), as a window's swap waits for a free buffer.
+    // Presents the surface. A pbuffer shows nothing: its frame is ended
+    // (endPbufferFrame), as a window's swap waits for a free buffer.
     bool swapBuffers();
+    // Ends a frame drawn into this context's pbuffers, which must be current
+    // on the calling thread: its commands are handed to the driver, and the
+    // call returns once at most getPbufferFramesInFlight() frames so ended
+    // are still being drawn (where EGL has fences). For a window's frames
+    // read back from pbuffers too.
+    void endPbufferFrame();
     // Releases the context and surface; safe to call at any time, also twice.
     void destroy();
     // From now on destroy() leaves the GL contexts and their displays to the
@@ -109,8 +113,14 @@ public:
     // game that draws faster than the rasteriser fills frames runs ahead by as
     // many as the driver queues (llvmpipe keeps 64, each with its binned
     // triangles: over a gigabyte at 50,000 sprites), and each frame's pixels
-    // come ever later. The same as the window's frames in flight.
-    static const int kPbufferFramesInFlight = 3;
+    // come ever later. llvmpipe keeps each frame's binned triangles (some 430
+    // bytes a small quad) until a later frame takes its scene again, so every
+    // frame allowed here costs that much a sprite. Two keep the rasteriser fed
+    // while the next frame is set up (the bunnymark on four cores: 2.7 KB a
+    // sprite where three took 3.2 KB, its frames as fast; one took 2.3 KB but
+    // made the frames 8-14 % longer). A window's frames read back on the
+    // present thread are bounded the same way.
+    static const int kPbufferFramesInFlight = 2;
     // The pbuffer frames a swap may leave undrawn, kPbufferFramesInFlight
     // unless set; 0: each swap returns once its frame is drawn (without
     // fences, after glFinish). Negative counts as 0.

@@ -167,13 +167,13 @@ bool KTES2Renderer::resizeFromLayer(const KTEAGLLayer& layer)
             if (!_egl.createPbufferSurface(width, height))
                 return false;
         }
-        // Off the screen the frames overlap where a window's would: llvmpipe
-        // keeps each frame's binned triangles until a later frame reuses its
-        // scene (some 430 bytes a small quad), so every frame in flight costs
-        // that much a sprite, and where a window's frames are each shown
-        // before the next is drawn these are too.
-        _egl.setPbufferFramesInFlight(layer.overlapFrames ? EGLSurfaceContext::kPbufferFramesInFlight : 0);
     }
+    // Off the screen the frames overlap where a window's would, as many left
+    // undrawn (llvmpipe keeps each frame's binned triangles until a later
+    // frame reuses its scene, so every frame in flight costs memory a
+    // sprite), and where a window's frames are each shown before the next is
+    // drawn these are too.
+    _egl.setPbufferFramesInFlight(layer.overlapFrames ? EGLSurfaceContext::kPbufferFramesInFlight : 0);
 
     if (layer.retainedBacking != _retainedBacking || layer.retainedBacking) {
         _retainedBacking = layer.retainedBacking;
@@ -315,6 +315,11 @@ bool KTES2Renderer::presentOnPresentThread()
         return false;
     }
     _presentThread.show(drawn, fence);
+    // The present thread's read waits for whatever the driver has queued,
+    // which mostly leaves no more than two frames undrawn, but not always
+    // (four cores, 80,000 sprites: a run in three held a third frame's binned
+    // triangles, 420 bytes a sprite): bounded as off-screen frames are.
+    _egl.endPbufferFrame();
     return true;
 }
 

@@ -107,8 +107,9 @@ public:
     // Returns once every frame presented so far has been handed to the
     // window's server.
     void waitUntilPresented();
-    // Off screen: the frames presented that the driver may still be drawing
-    // (EGLSurfaceContext::getFramesInFlight).
+    // The frames presented that the driver may still be drawing
+    // (EGLSurfaceContext::getFramesInFlight): off the screen, and in a window
+    // whose frames are read back on the present thread.
     int getFramesInFlight() const { return _egl.getFramesInFlight(); }
 
     // The surface size in pixels as EGL reports it after the last resize.

@@ -122,9 +122,11 @@ protected:
         return view && view->makeContextCurrent() ? view : nullptr;
     }
 
-    // Off the screen, after each swap the frame kPbufferFramesInFlight
-    // swaps before it is drawn: drawn here and on the GL thread.
-    void expectOffScreenSwapsLeaveAtMostThreeFramesUndrawn()
+    // After each swap the frame two swaps before it is drawn, of views
+    // makeView gives (their frames drawn here or on the GL thread): llvmpipe
+    // keeps the binned triangles of every frame left undrawn, some 430 bytes a
+    // sprite.
+    void expectSwapsLeaveAtMostTwoFramesUndrawn(const std::function<KTEAGLView*(bool glThread)>& makeView)
     {
         // Frames the rasteriser takes far longer to fill than the view to hand
         // on (layers of blended quads over the whole surface): a swap that only
@@ -139,7 +141,7 @@ protected:
             layers.insert(layers.end(), {-1, -1, 1, -1, -1, 1, -1, 1, 1, -1, 1, 1});
         for (bool glThread : {false, true}) {
             SCOPED_TRACE(glThread ? "frames on the GL thread" : "frames here");
-            KTEAGLView* view = offScreenView(glThread);
+            KTEAGLView* view = makeView(glThread);
             ASSERT_NE(nullptr, view);
             GLProgram* program = GLProgram::createWithByteArrays(vs, fs);
             ASSERT_NE(nullptr, program);
@@ -165,8 +167,8 @@ protected:
                 GLCallStream::run([&] { fence = EGLFence::create(s_fenceDisplay); });
                 ASSERT_NE(EGL_NO_SYNC_KHR, fence);
                 drawn.push_back(fence);
-                if (frame >= EGLSurfaceContext::kPbufferFramesInFlight) {
-                    EXPECT_TRUE(fenceSignalled(drawn[frame - EGLSurfaceContext::kPbufferFramesInFlight])) << "frame " << frame;
+                if (frame >= 2) {
+                    EXPECT_TRUE(fenceSignalled(drawn[frame - 2])) << "frame " << frame;
                 }
             }
             GLCallStream::run([&] {
@@ -357,9 +359,9 @@ TEST_F(KTEAGLViewTest, FramesOnTheGLThreadShowWhatFramesDrawnHereShow)
     }
 }
 
-TEST_F(KTEAGLViewTest, OffScreenSwapLeavesAtMostThreeFramesUndrawn)
+TEST_F(KTEAGLViewTest, OffScreenSwapLeavesAtMostTwoFramesUndrawn)
 {
-    expectOffScreenSwapsLeaveAtMostThreeFramesUndrawn();
+    expectSwapsLeaveAtMostTwoFramesUndrawn([this](bool glThread) { return offScreenView(glThread); });
 }
 
 // The same swaps with llvmpipe's rasteriser threads on, as a player's machine
@@ -371,12 +373,12 @@ class KTEAGLViewDriverThreadsTest : public KTEAGLViewTest
 {
 };
 
-TEST_F(KTEAGLViewDriverThreadsTest, OffScreenSwapLeavesAtMostThreeFramesUndrawn)
+TEST_F(KTEAGLViewDriverThreadsTest, OffScreenSwapLeavesAtMostTwoFramesUndrawn)
 {
     const char* threads = std::getenv("LP_NUM_THREADS");
     ASSERT_TRUE(threads == nullptr || std::strcmp(threads, "0") != 0)
         << "LP_NUM_THREADS=0 has llvmpipe draw on the calling thread: this test needs its threads";
-    expectOffScreenSwapsLeaveAtMostThreeFramesUndrawn();
+    expectSwapsLeaveAtMostTwoFramesUndrawn([this](bool glThread) { return offScreenView(glThread); });
 }
 
 TEST_F(KTEAGLViewDriverThreadsTest, OffScreenFramesOnTwoCoresWithAGLThreadAreEachDrawnBeforeTheNext)
@@ -432,9 +434,10 @@ TEST_F(KTEAGLViewTest, OffScreenFramesInFlightNeverPassTheBound)
     // of frames (without the waits they would grow by one a frame).
     for (bool glThread : {false, true}) {
         SCOPED_TRACE(glThread ? "frames on the GL thread" : "frames here");
-        // A GL thread on fewer than three cores draws each frame before the next.
+        // A GL thread on fewer than three cores draws each frame before the
+        // next; elsewhere a swap leaves at most two frames undrawn.
         const bool oneByOne = glThread && ThreadPlatform::usableCores() < 3;
-        const int bound = oneByOne ? 0 : EGLSurfaceContext::kPbufferFramesInFlight;
+        const int bound = oneByOne ? 0 : 2;
         KTEAGLView* view = offScreenView(glThread);
         ASSERT_NE(nullptr, view);
         KTES2Renderer* renderer = view->getRenderer();
@@ -1374,6 +1377,29 @@ TEST_F(KTEAGLViewTest, AWindowReadRightAfterTheWaitShowsTheLastFrameDrawn)
         ASSERT_EQ(32u * 24u * 3u, shown.size());
         EXPECT_EQ(red, shown[(12 * 32 + 16) * 3]) << "frame " << frame;
     }
+}
+
+TEST_F(KTEAGLViewDriverThreadsTest, WindowSwapLeavesAtMostTwoFramesUndrawn)
+{
+    // A window whose frames are read back on the present thread is bounded
+    // as an off-screen view is, whose sprite then costs no more than one in
+    // a window. Its read waits for what the driver has queued, which alone
+    // leaves more frames undrawn at times.
+    test::PrivateXServer server(true);
+    if (!server.isRunning())
+        FAIL() << "Xvfb did not start (scripts/setup.sh installs it)";
+    OnServer onServer(server.display());
+    KTEAGLView::setSurfaceKind(KTEAGLView::SurfaceKind::WINDOW);
+    expectSwapsLeaveAtMostTwoFramesUndrawn([](bool glThread) {
+        KTEAGLView::setFramesOnGLThread(glThread);
+        KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 480, 320), kEAGLColorFormatRGBA8);
+        KTEAGLView::setFramesOnGLThread(false);
+        // A GL thread on fewer than three cores shows each frame before the next.
+        if (view) {
+            EXPECT_EQ(!(glThread && ThreadPlatform::usableCores() < 3), view->getRenderer()->overlapsFrames());
+        }
+        return view && view->makeContextCurrent() ? view : nullptr;
+    });
 }
 
 } // namespace
