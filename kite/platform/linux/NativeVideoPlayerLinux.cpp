@@ -269,8 +269,9 @@ private:
         if (!_sound)
             _playback.soundPlayed += _decoding->takeDueSound(_playback.clock);
         if (_playback.awaitingPicture) {
-            // A seek before play may have shown the picture it plays from.
-            if (shown || _playback.pictureSinceSeek) {
+            // A picture shown since the last seek (or the start), here or
+            // by a seek before play: the one it plays from.
+            if (_playback.pictureSinceSeek) {
                 _playback.awaitingPicture = false;
                 post([this] { _delegate.onNativePlaybackStateChanged(PlaybackState::PLAYING); });
             } else if (_decoding->finished() && _playback.hadPicture) {

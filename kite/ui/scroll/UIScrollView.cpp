@@ -515,8 +515,7 @@ bool ScrollView::checkCustomScrollDestination(float* touchOffsetX, float* touchO
         // Both axes move in proportion along a straight line: when one
         // arrives the other is within rounding of its destination, so both
         // land on it exactly.
-        *touchOffsetX = _autoScrollDestination.x - left;
-        *touchOffsetY = _autoScrollDestination.y - bottom;
+        restToDestination(touchOffsetX, touchOffsetY);
         return false;
     }
     default:

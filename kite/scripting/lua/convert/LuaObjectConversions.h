@@ -115,44 +115,11 @@ void object_to_luaval(lua_State* L, const char* type, T* ret)
 namespace kite {
 namespace lua {
 
-// The objects of an engine list as a conversion begins, each retained until
-// the snapshot goes. Pushing a box can run a collector step, and a finalizer
-// run there may change the list (free its storage, add or take out objects)
-// or let its objects die: a walk over the snapshot reads none of that. Null
-// entries and objects being destroyed are left out. The releases run as the
-// snapshot goes, once the table is built.
-template <class T>
-class RetainedSnapshot
-{
-public:
-    template <class List>
-    explicit RetainedSnapshot(const List& list)
-    {
-        _objects.reserve(static_cast<size_t>(list.size()));
-        for (T* obj : list) {
-            if (obj && !obj->isBeingDestroyed()) {
-                obj->retain();
-                _objects.push_back(obj);
-            }
-        }
-    }
-    ~RetainedSnapshot()
-    {
-        for (T* obj : _objects)
-            obj->release();
-    }
-    RetainedSnapshot(const RetainedSnapshot&) = delete;
-    RetainedSnapshot& operator=(const RetainedSnapshot&) = delete;
-
-    typename std::vector<T*>::const_iterator begin() const { return _objects.begin(); }
-    typename std::vector<T*>::const_iterator end() const { return _objects.end(); }
-
-private:
-    std::vector<T*> _objects;
-};
-
 // Pushes a dense array of the list's objects (any list of T pointers), read
-// from a retained snapshot of it. Each object goes under the Lua type
+// from a snapshot of it whose objects are retained until the table is built:
+// pushing a box can run a collector step, and a finalizer run there may change
+// the list (free its storage, add or take out objects) or let its objects
+// die. Null entries and objects being destroyed are left out. Each object goes under the Lua type
 // registered for its class, else under fallbackType; with no fallback,
 // objects whose class has no registered Lua type (or no class table in this
 // state) are left out.
@@ -161,11 +128,15 @@ void pushObjectList(lua_State* L, const List& list, const char* fallbackType = n
 {
     if (!L)
         return;
-    const RetainedSnapshot<T> snapshot(list);
+    Vector<T*> snapshot(static_cast<long>(list.size()));
+    for (T* obj : list) {
+        if (obj && !obj->isBeingDestroyed())
+            snapshot.pushBack(obj);
+    }
     lua_newtable(L);
     int index = 1;
     for (T* obj : snapshot) {
-        const char* luaType = fallbackType ? luaTypeNameOf(obj, fallbackType) : luaTypeForRtti(typeid(*obj).name());
+        const char* luaType = luaTypeNameOf(obj, fallbackType);
         if (!luaType)
             continue;
         toluafix_pushusertype_ktobject(L, obj, detail::boxAddress(obj), luaType);
