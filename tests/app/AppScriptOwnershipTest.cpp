@@ -2,8 +2,9 @@
 // kite-app: the bones removeBone takes out, with their slots and sprites,
 // at the end of the frame (also from a handler of the child armature one of
 // those slots shows, which is then still advancing), the image a slot's new
-// child armature replaces, and the implementation and background a second
-// init of an edit box replaces. The scripts' Lua
+// child armature replaces, and the implementation, with the labels it put
+// on the box, and the background a second init of an edit box replaces
+// (also once a script took those labels off the box). The scripts' Lua
 // values and reference counts tell it in every tree; the sanitizer tree's
 // leak check tells that nothing else is left.
 
@@ -67,13 +68,35 @@ TEST(AppScriptOwnership, WhatAScriptTakesOutOrReplacesGoes)
          "local first, second = ktui.Scale9Sprite:create(), ktui.Scale9Sprite:create()\n"
          "local box = ktui.EditBox:create({width = 240, height = 40}, first)\n"
          "scene:addChild(box)\n"
+         "local children = box:getChildrenCount()\n"
+         "box:setPlaceHolder('old')\n"
          "local again = box:initWithSizeAndBackgroundSprite({width = 100, height = 30}, second)\n"
          "local same = box:initWithSizeAndBackgroundSprite({width = 120, height = 30}, second)\n"
          "box:setText('kept')\n"
+         "local shown = {}\n"
+         "for _, child in ipairs(box:getChildren()) do\n"
+         "    if child:isVisible() and child.getString then shown[#shown + 1] = child:getString() end\n"
+         "end\n"
          "release_print('again ' .. tostring(again) .. ' ' .. tostring(same) .. ', the first background in ' "
          ".. tostring(first:getParent()) .. ', the second in the box ' .. tostring(second:getParent() == box) "
-         ".. ', text ' .. box:getText())",
-         {"again true true, the first background in nil, the second in the box true, text kept"}},
+         ".. ', text ' .. box:getText() .. ', children ' .. children .. ' then ' .. box:getChildrenCount() "
+         ".. ', shown ' .. table.concat(shown, ' '))",
+         {"again true true, the first background in nil, the second in the box true, text kept, children 3 then 3, "
+          "shown kept"}},
+        {"an edit box's labels a script takes off",
+         "local box = ktui.EditBox:create({width = 240, height = 40}, ktui.Scale9Sprite:create())\n"
+         "scene:addChild(box)\n"
+         "atFrame(2, function()\n"
+         "    box:removeAllChildren()\n"
+         "    box:setPlaceHolder('old')\n"
+         "    box:setText('kept')\n"
+         "end)\n"
+         "atFrame(3, function()\n"
+         "    local shown = box:getText()\n"
+         "    box:initWithSizeAndBackgroundSprite({width = 100, height = 30}, ktui.Scale9Sprite:create())\n"
+         "    release_print('text ' .. shown .. ', children ' .. box:getChildrenCount())\n"
+         "end)",
+         {"text kept, children 3"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -78,7 +78,7 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* no
 
     // A second init replaces the implementation and the background of the
     // first; the old implementation is cleared before it goes, as in the
-    // destructor.
+    // destructor, and takes the labels it put on the box with it.
     EditBoxImpl* previous = _editBoxImpl;
     _editBoxImpl = nullptr;
     delete previous;

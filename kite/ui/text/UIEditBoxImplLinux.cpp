@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
 
 namespace kite {
 namespace ui {
@@ -89,6 +90,18 @@ EditBoxImplLinux::~EditBoxImplLinux()
     if (_textField)
         _textField->setDelegate(nullptr);
     _textField.reset();
+
+    // A second init replaces this implementation on a box that lives on:
+    // what it put on the box goes with it. Without cleanup, as the box's own
+    // destruction would leave them, since the box may be going now too (its
+    // children are still on it then). A node a script took off the box
+    // stays where it is.
+    for (Node* node : std::initializer_list<Node*> {_label, _labelPlaceHolder, _fieldView}) {
+        if (node && node->getParent() == _editBox)
+            _editBox->removeChild(node, false);
+    }
+    for (Node* node : std::initializer_list<Node*> {_label, _labelPlaceHolder, _fieldView, _fieldLabel, _fieldCaret})
+        KT_SAFE_RELEASE(node);
 }
 
 bool EditBoxImplLinux::initWithSize(const Size& size)
@@ -116,12 +129,14 @@ void EditBoxImplLinux::initInactiveLabels(const Size& size)
     const std::string fontName = _textField->getFontName();
 
     _label = Label::create();
+    _label->retain();
     _label->setAnchorPoint(Vec2(0, 0.5f));
     _label->setColor(Color3B::WHITE);
     _label->setVisible(false);
     _editBox->addChild(_label, kEditBoxLabelZOrder);
 
     _labelPlaceHolder = Label::create();
+    _labelPlaceHolder->retain();
     _labelPlaceHolder->setAnchorPoint(Vec2(0, 0.5f));
     _labelPlaceHolder->setColor(Color3B::GRAY);
     _editBox->addChild(_labelPlaceHolder, kEditBoxLabelZOrder);
@@ -134,14 +149,17 @@ void EditBoxImplLinux::initInactiveLabels(const Size& size)
 void EditBoxImplLinux::initFieldView()
 {
     _fieldView = ClippingRectangleNode::create();
+    _fieldView->retain();
     _fieldView->setVisible(false);
     _editBox->addChild(_fieldView, kEditBoxLabelZOrder);
 
     _fieldLabel = Label::create();
+    _fieldLabel->retain();
     _fieldLabel->setAnchorPoint(Vec2(0, 0.5f));
     _fieldView->addChild(_fieldLabel);
 
     _fieldCaret = DrawNode::create();
+    _fieldCaret->retain();
     _fieldView->addChild(_fieldCaret);
 }
 

@@ -3,7 +3,8 @@
 // through the platform's native text field (kite::NativeTextField) laid over
 // the GL view and, while not editing, shows the text (or the placeholder)
 // with two labels that are children of the box, so that the box draws in
-// the scene like any node. The native field here has no drawing of its own:
+// the scene like any node. It holds the nodes it puts on the box and takes
+// them off when it goes. The native field here has no drawing of its own:
 // while it is shown, the box draws what it holds (the text, dots for secure
 // entry, or the placeholder, and the caret while editing) in the field's
 // text rectangle. It is the field's delegate: it turns the field's editing
