@@ -236,6 +236,55 @@ TEST(AppWorkerStates, TheEndClosesTheStatesOfTheWorkersLeftRunning)
     }
 }
 
+// The running scene's exit and cleanup handlers run at the game's end before
+// the workers stop: a last task given there to a running worker runs, reading
+// a file through the engine, whose files are still there; a worker started
+// there is stopped too, its state closed (cjson's buffer it holds freed).
+TEST(AppWorkerStates, TheScenesExitHandlersStillReachTheWorkers)
+{
+    const char* lastTask = R"lua(
+        local found = dAre.ThreadManager:getInstance():getThreadByID(worker:getID())
+        found:addTaskByStr([[
+            local read = kt.FileUtils:getInstance():getStringFromFile("start/main.lua")
+            local what = read:find("registerScriptHandler", 1, true) and "its own script" or "nothing"
+            release_print("last task in " .. __DARE_THREAD_ID__ .. " read " .. what)
+        ]])
+    )lua";
+    const char* newWorker = R"lua(
+        local tm = dAre.ThreadManager:getInstance()
+        tm:startThread(1, 0)
+        tm:getNewThread():addTaskByStr([[
+            encoded = require("cjson").encode({closed = __DARE_THREAD_ID__})
+            kept = newproxy(true)
+            getmetatable(kept).__gc = function() release_print("state closed " .. encoded) end
+        ]])
+    )lua";
+    const struct
+    {
+        const char* event;
+        const char* atTheEnd;
+        const char* expected;
+    } cases[] = {
+        {"exit", lastTask, "\n[LUA-print] last task in 2 read its own script\n"},
+        {"cleanup", lastTask, "\n[LUA-print] last task in 2 read its own script\n"},
+        {"exit", newWorker, "\n[LUA-print] state closed {\"closed\":3}\n"},
+        {"cleanup", newWorker, "\n[LUA-print] state closed {\"closed\":3}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.event) + ": " + c.expected);
+        const std::string script = std::string("local function atTheEnd()") + c.atTheEnd + "end\nlocal event = '"
+            + c.event + R"lua('
+            local scene = kt.Scene:create()
+            scene:registerScriptHandler(function(e) if e == event then atTheEnd() end end)
+            kt.Director:getInstance():runWithScene(scene)
+            worker:addTaskByStr([[dAre.ThreadManager:getInstance():sendStr(__DARE_THREAD_ID__, 1, "ready", nil)]])
+        )lua";
+        std::string out;
+        EXPECT_EQ("[LUA-print] done ready", appWorkerStatesRun(script, &out));
+        EXPECT_NE(std::string::npos, out.find(c.expected)) << out;
+    }
+}
+
 // A worker still inside a task when the end has waited for it is left
 // running, its state open, and the output says so. What the open state holds
 // stays held; the worker lets go of its box of the manager before it loops,
