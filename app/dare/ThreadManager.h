@@ -61,7 +61,9 @@ public:
 
     // How long the engine's end waits for the started workers, in all.
     static constexpr int kEndWaitMs = 2000;
-    // At the engine's end, before the Director and the main state go: every
+    // At the engine's end, from the Director's purge after the running scene's
+    // exit and cleanup handlers (which may still give workers tasks or start
+    // them), before the engine's files and caches and the main state go: every
     // started worker is stopped as close stops it, its state closed on its
     // own thread (TaskThread::stopAllStarted, up to kEndWaitMs), then the
     // process-wide manager is destroyed, freeing its waiting workers, which

@@ -88,25 +88,49 @@ void reportState(const char* notification, unsigned long framesDrawn)
         isAnimationStopped() ? "stopped" : "running", director->getAnimationInterval(), framesDrawn);
 }
 
+// Whether the Director's purge has stopped the workers.
+bool workersEndedByPurge = false;
+
+// The Director's purge stops the started workers after the running scene's
+// exit and cleanup handlers, which may still give them their last tasks or
+// start new ones, and before the files and caches go, which those tasks may
+// still read through the engine.
+void endWorkersAtThePurge()
+{
+    Director::getInstance()->setPurgeCallback([] {
+        ThreadManager::endOfEngine();
+        workersEndedByPurge = true;
+    });
+}
+
 // Ends the Director; the next frame call purges it and ends the view (the
-// scenes' exit and cleanup handlers run, the defaults store is written, the
-// last frame is drawn and shown; the GL driver's contexts are left to the
-// process's exit, which follows). What was autoreleased since the last frame
-// (everything, when the run ended before its first frame: the view among it)
-// goes now, as at the end of a frame, and not at exit, after the objects it
-// uses have gone.
+// scenes' exit and cleanup handlers run, the workers stop, the defaults store
+// is written, the last frame is drawn and shown; the GL driver's contexts are
+// left to the process's exit, which follows). What was autoreleased since the
+// last frame (everything, when the run ended before its first frame: the view
+// among it) goes now, as at the end of a frame, and not at exit, after the
+// objects it uses have gone.
 void endDirector()
 {
-    // The workers' last tasks may still read files through the engine.
-    ThreadManager::endOfEngine();
+    // No purge comes (no frames ran, or the scripts ended the Director, whose
+    // purge stopped the workers then): what was started since stops here,
+    // while the engine's files are still there.
+    const bool purgeComes = FrameDriver::getInstance()->isRunning();
+    if (!purgeComes)
+        ThreadManager::endOfEngine();
     AppPlatform::getInstance()->leaveToProcessExit();
     // The id-based sound engine's decoding threads post to the Director's
     // scheduler: they stop, and the engine ends, while that scheduler is
     // still there.
     experimental::AudioEngine::end();
-    if (FrameDriver::getInstance()->isRunning()) {
+    if (purgeComes) {
+        workersEndedByPurge = false;
+        endWorkersAtThePurge();
         Director::getInstance()->end();
         AppPlatform::getInstance()->runFrames(1, true);
+        // The last frame did not purge the Director: no worker is left open.
+        if (!workersEndedByPurge)
+            ThreadManager::endOfEngine();
     }
     FrameDriver::destroyInstance();
     PoolManager::getInstance()->getCurrentPool()->clear();
@@ -155,6 +179,7 @@ int AppRunner::run(const AppOptions& options)
         endDirector();
         return endRun(1);
     }
+    endWorkersAtThePurge();
     // A start script stopped by a terminate signal or by the scripts' own
     // os.exit was ended on purpose: the run ends as they asked.
     const bool startFailed = !AppDelegate::startScriptRanToEnd() && !LifecycleSignals::terminateSignalPending()

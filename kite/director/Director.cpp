@@ -647,7 +647,7 @@ void Director::runAfterVisitCallbacks()
     }
 }
 
-void Director::reset()
+void Director::reset(bool purging)
 {
     if (_runningScene) {
         _runningScene->onExit();
@@ -656,6 +656,11 @@ void Director::reset()
     }
     _runningScene = nullptr;
     _nextScene = nullptr;
+    if (purging && _purgeCallback) {
+        const std::function<void()> callback = std::move(_purgeCallback);
+        _purgeCallback = nullptr;
+        callback();
+    }
 
     _scheduler->unscheduleAll();
     if (_eventDispatcher)
@@ -685,7 +690,7 @@ void Director::reset()
 
 void Director::purgeDirector()
 {
-    reset();
+    reset(true);
     if (_openGLView) {
         // end() stops the frame driver and gives up the reference the
         // Director held.
@@ -702,7 +707,7 @@ void Director::purgeDirector()
 
 void Director::restartDirector()
 {
-    reset();
+    reset(false);
     initTextureCache();
     _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
     PoolManager::getInstance()->getCurrentPool()->clear();

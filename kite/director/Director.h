@@ -102,6 +102,12 @@ public:
     // loop's frame reader. An empty function removes it.
     void setFrameDrawnCallback(std::function<void()> callback) { _frameDrawnCallback = std::move(callback); }
 
+    // Called once, when the Director is purged, right after the running
+    // scene's exit and cleanup handlers, while the scheduler, the caches and
+    // the file utilities are still there: the app stops its worker threads
+    // there. A restart does not call it. An empty function removes it.
+    void setPurgeCallback(std::function<void()> callback) { _purgeCallback = std::move(callback); }
+
     // Runs the function in every frame with a running scene, right after the
     // scene's visit and the EVENT_AFTER_VISIT listeners, before the
     // notification node, whatever the event dispatcher's state (a scene
@@ -207,7 +213,8 @@ protected:
     void showStats();
     void calculateMPF();
     void createStatsLabel();
-    void reset();
+    // purging: the Director ends after it (its purge callback runs).
+    void reset(bool purging);
     void purgeDirector();
     void restartDirector();
 
@@ -262,6 +269,7 @@ protected:
 
     Node* _notificationNode;
     std::function<void()> _frameDrawnCallback;
+    std::function<void()> _purgeCallback;
     struct AfterVisitCallback
     {
         int order;

@@ -17,8 +17,9 @@ namespace test {
 namespace {
 
 // Runs the start script in kite-app until it prints "[LUA-print] done ...",
-// then ends the run; the line found (and the run's output into out).
-std::string appWorkerStatesRun(const std::string& script, std::string* out = nullptr)
+// then ends the run (or lets the scripts end it: terminated false); the line
+// found (and the run's output into out).
+std::string appWorkerStatesRun(const std::string& script, std::string* out = nullptr, bool terminated = true)
 {
     TempFolder bundle, documents;
     bundle.write("src/NO_UPDATE/NO_UPDATE", "");
@@ -32,7 +33,8 @@ std::string appWorkerStatesRun(const std::string& script, std::string* out = nul
     std::string found;
     EXPECT_TRUE(app.start({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1000000"}));
     EXPECT_TRUE(app.waitForText("[LUA-print] done ", &found)) << app.out() << app.err();
-    app.sendSignal(SIGTERM);
+    if (terminated)
+        app.sendSignal(SIGTERM);
     EXPECT_EQ(0, app.finish()) << app.out() << app.err();
     EXPECT_EQ(std::string::npos, app.err().find("ERROR: AddressSanitizer")) << app.err();
     if (out)
@@ -233,6 +235,67 @@ TEST(AppWorkerStates, TheEndClosesTheStatesOfTheWorkersLeftRunning)
         std::string out;
         EXPECT_EQ("[LUA-print] done ready", appWorkerStatesRun(worker + c.script, &out));
         EXPECT_NE(std::string::npos, out.find("\n[LUA-print] state closed {\"closed\":2}\n")) << out;
+    }
+}
+
+// The running scene's exit and cleanup handlers run at the game's end before
+// the workers stop, however the game ends: a last task given there to a
+// running worker runs, reading a file through the engine a while later, whose
+// files are still there; a worker started there is stopped too, its state
+// closed (cjson's buffer it holds freed).
+TEST(AppWorkerStates, TheScenesExitHandlersStillReachTheWorkers)
+{
+    const char* lastTask = R"lua(
+        local found = dAre.ThreadManager:getInstance():getThreadByID(worker:getID())
+        found:addTaskByStr([[
+            require("socket").sleep(0.3)
+            local read = kt.FileUtils:getInstance():getStringFromFile("start/main.lua")
+            local what = read:find("registerScriptHandler", 1, true) and "its own script" or "nothing"
+            release_print("last task in " .. __DARE_THREAD_ID__ .. " read " .. what)
+        ]])
+    )lua";
+    const char* newWorker = R"lua(
+        local tm = dAre.ThreadManager:getInstance()
+        tm:startThread(1, 0)
+        tm:getNewThread():addTaskByStr([[
+            encoded = require("cjson").encode({closed = __DARE_THREAD_ID__})
+            kept = newproxy(true)
+            getmetatable(kept).__gc = function() release_print("state closed " .. encoded) end
+        ]])
+    )lua";
+    const char* lastTaskDone = "\n[LUA-print] last task in 2 read its own script\n";
+    const char* stateClosed = "\n[LUA-print] state closed {\"closed\":3}\n";
+    const struct
+    {
+        const char* event;
+        const char* atTheEnd;
+        bool terminated; // else the scripts end the Director
+        const char* expected;
+    } cases[] = {
+        {"exit", lastTask, true, lastTaskDone},
+        {"cleanup", lastTask, true, lastTaskDone},
+        {"exit", newWorker, true, stateClosed},
+        {"cleanup", newWorker, true, stateClosed},
+        {"cleanup", lastTask, false, lastTaskDone},
+        {"exit", newWorker, false, stateClosed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.event) + (c.terminated ? ", terminated: " : ", the Director ended: ") + c.expected);
+        std::string script = std::string("local function atTheEnd()") + c.atTheEnd + "end\nlocal event = '"
+            + c.event + R"lua('
+            local scene = kt.Scene:create()
+            scene:registerScriptHandler(function(e) if e == event then atTheEnd() end end)
+            kt.Director:getInstance():runWithScene(scene)
+            worker:addTaskByStr([[dAre.ThreadManager:getInstance():sendStr(__DARE_THREAD_ID__, 1, "ready", nil)]])
+        )lua";
+        if (!c.terminated)
+            script += R"lua(
+                local printDone = __DARE_RECEIVE__
+                function __DARE_RECEIVE__(...) printDone(...) kt.Director:getInstance():endToLua() end
+            )lua";
+        std::string out;
+        EXPECT_EQ("[LUA-print] done ready", appWorkerStatesRun(script, &out, c.terminated));
+        EXPECT_NE(std::string::npos, out.find(c.expected)) << out;
     }
 }
 
