@@ -56,7 +56,10 @@ private:
 
     bool openAac(const std::string& path);
     bool openChain(const std::string& path);
-    bool openLink(size_t index, int* channels, int* rate, uint64_t* frames);
+    // Opens stream `index` of the chain for reading, and gives its length;
+    // false for one that does not open or whose channels or rate are not
+    // the first stream's.
+    bool openLink(size_t index, uint64_t* frames);
     // Takes the open file's sample form and gives its length in frames,
     // counted by decoding where the header does not say.
     uint64_t takeOpened(int format, int64_t frames);
