@@ -189,11 +189,12 @@ bool AudioDecoder::open(const std::string& path)
         close(); // a chain none of whose streams opens
         return false;
     }
-    _frames = takeOpened(info.format, info.frames);
+    takeOpened(info.format);
+    _frames = countOpened(info.frames);
     return true;
 }
 
-uint64_t AudioDecoder::takeOpened(int format, int64_t frames)
+void AudioDecoder::takeOpened(int format)
 {
     // Float samples past full scale are held at full scale, not wrapped.
     sf_command(_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -201,6 +202,10 @@ uint64_t AudioDecoder::takeOpened(int format, int64_t frames)
     _floatSamples = samples == SF_FORMAT_FLOAT || samples == SF_FORMAT_DOUBLE;
     _seekByDecoding = samples == SF_FORMAT_VORBIS;
     _openedFrame = 0;
+}
+
+uint64_t AudioDecoder::countOpened(int64_t frames)
+{
     if (frames != SF_COUNT_MAX) {
         return uint64_t(frames);
     }
@@ -268,8 +273,7 @@ bool AudioDecoder::openChain(const std::string& path)
         first += frames;
     }
     _frames = first;
-    uint64_t frames = 0;
-    return !_links.empty() && openLink(0, &frames);
+    return !_links.empty() && openLink(0);
 }
 
 bool AudioDecoder::openLink(size_t index, uint64_t* frames)
@@ -299,7 +303,10 @@ bool AudioDecoder::openLink(size_t index, uint64_t* frames)
     if (!_file) {
         return false;
     }
-    *frames = takeOpened(info.format, info.frames);
+    takeOpened(info.format);
+    if (frames) {
+        *frames = countOpened(info.frames);
+    }
     return true;
 }
 
@@ -365,8 +372,7 @@ bool AudioDecoder::seek(uint64_t frame)
     while (index + 1 < _links.size() && _position >= _links[index].firstFrame + _links[index].frames) {
         ++index;
     }
-    uint64_t frames = 0;
-    if ((index != _link || !_file) && !openLink(index, &frames)) {
+    if ((index != _link || !_file) && !openLink(index)) {
         return false;
     }
     return seekOpened(_position - _links[index].firstFrame);
@@ -382,8 +388,7 @@ uint32_t AudioDecoder::read(int16_t* out, uint32_t frames)
         const uint64_t end = _links.empty() ? _frames : _links[_link].firstFrame + _links[_link].frames;
         if (_position >= end) {
             // The next stream of a chain, from its start.
-            uint64_t linkFrames = 0;
-            if (_link + 1 >= _links.size() || !openLink(_link + 1, &linkFrames)) {
+            if (_link + 1 >= _links.size() || !openLink(_link + 1)) {
                 break;
             }
             continue;
