@@ -683,12 +683,14 @@ int main(int argc, char** argv)
 
     // Sound files the decoder once read wrong: float samples, two Vorbis
     // streams chained, Vorbis and Opus cut short (no length in their
-    // headers), and an MPEG-4 edit list that starts inside a packet.
-    auto writeTone = [&](const std::string& name, const char* codec, int rate, double seconds) {
+    // headers), a mono Vorbis stream chained to a cut stereo one, and
+    // an MPEG-4 edit list that starts inside a packet.
+    auto writeTone = [&](const std::string& name, const char* codec, int rate, double seconds, int channels = 1) {
         kite::test::TestSound tone;
         tone.path = audioDir + name;
         tone.codec = codec;
         tone.rate = rate;
+        tone.channels = channels;
         tone.seconds = seconds;
         const std::string error = kite::test::writeTestSound(tone);
         if (!error.empty())
@@ -706,6 +708,13 @@ int main(int argc, char** argv)
         const Bytes whole = writeTone(name, codec, std::string(codec) == "libvorbis" ? 44100 : 8000, 1.5);
         ok = whole.size() > 100 && writeFile(audioDir + name, Bytes(whole.begin(), whole.end() - 100)) && ok;
     }
+    // Its frames are counted by decoding, two samples a frame where the
+    // first stream has one.
+    Bytes mixed = writeTone("tone_chained_channels.ogg", "libvorbis", 44100, 0.05);
+    const Bytes stereo = writeTone("tone_chained_channels.ogg", "libvorbis", 44100, 1.1, 2);
+    if (stereo.size() > 100)
+        mixed.insert(mixed.end(), stereo.begin(), stereo.end() - 100);
+    ok = stereo.size() > 100 && writeFile(audioDir + "tone_chained_channels.ogg", mixed) && ok;
     // The edit list's first frame (after 1,024 of priming) moved 476 frames
     // into the first packet of sound, its length 60 ms shorter.
     Bytes edited = writeTone("tone_edit_in_packet.m4a", "aac", 8000, 0.3);

@@ -189,11 +189,12 @@ bool AudioDecoder::open(const std::string& path)
         close(); // a chain none of whose streams opens
         return false;
     }
-    _frames = takeOpened(info.format, info.frames);
+    takeOpened(info.format);
+    _frames = countOpened(info.frames);
     return true;
 }
 
-uint64_t AudioDecoder::takeOpened(int format, int64_t frames)
+void AudioDecoder::takeOpened(int format)
 {
     // Float samples past full scale are held at full scale, not wrapped.
     sf_command(_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -201,6 +202,10 @@ uint64_t AudioDecoder::takeOpened(int format, int64_t frames)
     _floatSamples = samples == SF_FORMAT_FLOAT || samples == SF_FORMAT_DOUBLE;
     _seekByDecoding = samples == SF_FORMAT_VORBIS;
     _openedFrame = 0;
+}
+
+uint64_t AudioDecoder::countOpened(int64_t frames)
+{
     if (frames != SF_COUNT_MAX) {
         return uint64_t(frames);
     }
@@ -259,10 +264,8 @@ bool AudioDecoder::openChain(const std::string& path)
     uint64_t first = 0;
     for (const auto& [start, end] : ranges) {
         _links.push_back({start, end, first, 0});
-        int channels = 0, rate = 0;
         uint64_t frames = 0;
-        if (!openLink(_links.size() - 1, &channels, &rate, &frames) || uint32_t(channels) != _channels
-            || rate != int(_sampleRate) || frames > std::numeric_limits<uint64_t>::max() / 2 - first) {
+        if (!openLink(_links.size() - 1, &frames) || frames > std::numeric_limits<uint64_t>::max() / 2 - first) {
             _links.pop_back();
             break;
         }
@@ -270,12 +273,10 @@ bool AudioDecoder::openChain(const std::string& path)
         first += frames;
     }
     _frames = first;
-    int channels = 0, rate = 0;
-    uint64_t frames = 0;
-    return !_links.empty() && openLink(0, &channels, &rate, &frames);
+    return !_links.empty() && openLink(0);
 }
 
-bool AudioDecoder::openLink(size_t index, int* channels, int* rate, uint64_t* frames)
+bool AudioDecoder::openLink(size_t index, uint64_t* frames)
 {
     if (_file) {
         sf_close(_file);
@@ -293,12 +294,19 @@ bool AudioDecoder::openLink(size_t index, int* channels, int* rate, uint64_t* fr
         _file = sf_open_virtual(&io, SFM_READ, &info, _bytes.get());
     }
     _link = index;
-    if (!_file || info.frames < 0) {
+    // Checked before anything is read: the reads fill blocks of the first
+    // stream's channel count.
+    if (_file && (info.frames < 0 || info.channels != int(_channels) || info.samplerate != int(_sampleRate))) {
+        sf_close(_file);
+        _file = nullptr;
+    }
+    if (!_file) {
         return false;
     }
-    *channels = info.channels;
-    *rate = info.samplerate;
-    *frames = takeOpened(info.format, info.frames);
+    takeOpened(info.format);
+    if (frames) {
+        *frames = countOpened(info.frames);
+    }
     return true;
 }
 
@@ -364,9 +372,7 @@ bool AudioDecoder::seek(uint64_t frame)
     while (index + 1 < _links.size() && _position >= _links[index].firstFrame + _links[index].frames) {
         ++index;
     }
-    int channels = 0, rate = 0;
-    uint64_t frames = 0;
-    if ((index != _link || !_file) && !openLink(index, &channels, &rate, &frames)) {
+    if ((index != _link || !_file) && !openLink(index)) {
         return false;
     }
     return seekOpened(_position - _links[index].firstFrame);
@@ -382,9 +388,7 @@ uint32_t AudioDecoder::read(int16_t* out, uint32_t frames)
         const uint64_t end = _links.empty() ? _frames : _links[_link].firstFrame + _links[_link].frames;
         if (_position >= end) {
             // The next stream of a chain, from its start.
-            int channels = 0, rate = 0;
-            uint64_t linkFrames = 0;
-            if (_link + 1 >= _links.size() || !openLink(_link + 1, &channels, &rate, &linkFrames)) {
+            if (_link + 1 >= _links.size() || !openLink(_link + 1)) {
                 break;
             }
             continue;

@@ -56,10 +56,16 @@ private:
 
     bool openAac(const std::string& path);
     bool openChain(const std::string& path);
-    bool openLink(size_t index, int* channels, int* rate, uint64_t* frames);
-    // Takes the open file's sample form and gives its length in frames,
-    // counted by decoding where the header does not say.
-    uint64_t takeOpened(int format, int64_t frames);
+    // Opens stream `index` of the chain for reading; false for one that does
+    // not open or whose channels or rate are not the first stream's. Given
+    // `frames`, its length is counted there (the chain's first pass); opened
+    // again, it has its length in `_links`.
+    bool openLink(size_t index, uint64_t* frames = nullptr);
+    // Takes the open file's sample form, from its start.
+    void takeOpened(int format);
+    // The open file's length in frames: its header's, or counted by decoding
+    // where the header does not say (then back at its start).
+    uint64_t countOpened(int64_t frames);
     int64_t readSamples(int16_t* out, uint64_t frames);
     // Moves the open file to its frame.
     bool seekOpened(uint64_t frame);

@@ -7,13 +7,16 @@
 #include "kite/audio/openal/CDOpenALSupport.h"
 #include "tests/audio/AudioEngineTestSupport.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/support/FFmpegCommand.h"
 #include "tests/support/SoundFileCases.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <AL/alc.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -74,4 +77,56 @@ TEST(AudioDecoder, SoundFilesDecodeAsFFmpegDecodesThem)
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(context);
     alcCloseDevice(device);
+}
+
+namespace {
+
+// What the process has read from files and pipes so far.
+uint64_t bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
+}
+
+} // namespace
+
+// A chain's last stream cut short has its frames counted by decoding once, at
+// open: seeks into it, back and forth as a player's, read no more of the
+// file than seeks into a whole stream whose header gives its length.
+TEST(AudioDecoder, ChainedStreamOfUnknownLengthIsDecodedOnce)
+{
+    kite::test::SoundFolder folder;
+    const std::string at = folder.path() + "/";
+    ASSERT_EQ(kite::test::runFFmpeg("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -c:a libvorbis '" + at + "first.ogg'"), "");
+    ASSERT_EQ(kite::test::runFFmpeg("-f lavfi -i \"aevalsrc=exprs=0.5*sin(2*PI*(300*t+20*t*t)):s=48000:d=30\" -c:a libvorbis '" + at
+                                    + "long.ogg'"),
+              "");
+    const std::string first = kite::test::readFile(at + "first.ogg");
+    const std::string whole = kite::test::readFile(at + "long.ogg");
+    const std::string cut = whole.substr(0, whole.size() * 3 / 4);
+    std::vector<uint64_t> bytes;
+    for (const std::string& last : {whole, cut}) {
+        std::ofstream(at + "chained.ogg", std::ios::binary | std::ios::trunc) << first << last;
+        AudioDecoder file;
+        ASSERT_TRUE(file.open(at + "chained.ogg"));
+        ASSERT_GT(file.frames(), uint64_t(48000 * 20));
+        std::vector<int16_t> block(1000);
+        const uint64_t before = bytesRead();
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(file.seek(48000 + 100));
+            EXPECT_EQ(file.read(block.data(), 1000), 1000u);
+            EXPECT_TRUE(file.seek(0));
+            EXPECT_EQ(file.read(block.data(), 1000), 1000u);
+        }
+        bytes.push_back(bytesRead() - before);
+    }
+    // Decoded again at each seek into it, the cut stream read more than the
+    // whole one by over its own size.
+    EXPECT_LT(bytes[1], bytes[0] + cut.size()) << "whole " << bytes[0] << " bytes, cut " << bytes[1] << " bytes, the cut stream "
+                                               << cut.size();
 }

@@ -101,6 +101,7 @@ std::string writeSoundFileCases(const std::string& folder, std::vector<SoundFile
     sources.push_back(write("second.ogg", sweep(2.0, 0.4, true) + " -c:a libvorbis"));
     sources.push_back(write("whole.ogg", sweep(3.0) + " -c:a libvorbis"));
     sources.push_back(write("whole.opus", sweep(3.0) + " -c:a libopus"));
+    sources.push_back(write("six.ogg", sweep(3.0) + " -ac 6 -c:a libvorbis"));
     std::string error = runAll(sources);
     if (!error.empty())
         return error;
@@ -125,9 +126,13 @@ std::string writeSoundFileCases(const std::string& folder, std::vector<SoundFile
     derived.push_back([=] { return damage(folder + "/stream.aac", folder + "/damaged-packet.aac", 40, 1, 7); });
     derived.push_back([=] { return damage(folder + "/stream.aac", folder + "/damaged-stretch.aac", 50, 70, 7); });
     // Two Vorbis streams one after the other; Vorbis and Opus files of 3 s
-    // with the last quarter of their bytes cut off.
+    // with the last quarter of their bytes cut off; a mono stream, then one
+    // of 6 channels cut so, whose length is counted by decoding.
     derived.push_back([=] {
         const bool written = writeBytes(folder + "/chained.ogg", readFile(folder + "/first.ogg") + readFile(folder + "/second.ogg"));
+        const std::string six = readFile(folder + "/six.ogg");
+        if (!writeBytes(folder + "/chained-six.ogg", readFile(folder + "/first.ogg") + six.substr(0, six.size() * 3 / 4)))
+            return std::string("cannot write chained-six.ogg");
         for (const char* name : {"ogg", "opus"}) {
             const std::string bytes = readFile(folder + "/whole." + name);
             if (!writeBytes(folder + "/cut." + name, bytes.substr(0, bytes.size() * 3 / 4)))
@@ -149,7 +154,7 @@ std::string writeSoundFileCases(const std::string& folder, std::vector<SoundFile
     for (const auto& [name, tolerance] : {std::make_pair("trimmed.m4a", 0), std::make_pair("priming.m4a", 0),
                                           std::make_pair("damaged.m4a", 0), std::make_pair("stream.aac", 0),
                                           std::make_pair("damaged-packet.aac", 0), std::make_pair("damaged-stretch.aac", 0),
-                                          std::make_pair("chained.ogg", 2),
+                                          std::make_pair("chained.ogg", 2), std::make_pair("chained-six.ogg", 2),
                                           std::make_pair("cut.ogg", 2), std::make_pair("cut.opus", 2)}) {
         cases->push_back({});
         cases->back().name = name;
@@ -160,6 +165,9 @@ std::string writeSoundFileCases(const std::string& folder, std::vector<SoundFile
         sound.path = folder + "/" + sound.name;
         SoundFileCase* to = &sound;
         decodes.push_back([=] {
+            // A stream of other channels ends the sound: the first is all.
+            if (to->name == "chained-six.ogg")
+                return ffmpegDecode(folder + "/first.ogg", &to->reference);
             if (to->name == "chained.ogg") {
                 std::vector<int16_t> second;
                 const std::string error = ffmpegDecode(folder + "/first.ogg", &to->reference) + ffmpegDecode(folder + "/second.ogg", &second);

@@ -4,7 +4,9 @@
 // give, from the start and from the places a player seeks to. Float, 8-bit,
 // 24-bit and ADPCM waves; AAC whose edit list starts inside a packet, with
 // a long priming, with a long stretch of packets that do not decode, and in
-// ADTS; a chained Ogg Vorbis file; Ogg Vorbis and Opus files cut short.
+// ADTS; chained Ogg Vorbis files (the second stream of one has 6 channels
+// and is cut short: the sound is its first stream); Ogg Vorbis and Opus
+// files cut short.
 // Mono at 48 kHz, the rate Opus decodes at; a sweep, so that every block of
 // a file differs from every other.
 
