@@ -8,7 +8,10 @@
 // both directions, digits, brackets, spaces, paragraph breaks, directional
 // embeddings, overrides, isolates and marks, Han, a combining accent), its
 // high three bits repeat it 1 to 128 times, so that a few bytes make a text
-// longer than the first part.
+// longer than the first part. The alignment's top bit (left out of the
+// alignment) turns pieces 28 to 30 into two emoji skin-tone modifiers and a
+// full-width comma: modifiers that follow no emoji base make breaks inside a
+// cluster.
 
 #include "kite/platform/linux/PangoTextRenderer.h"
 
@@ -53,6 +56,12 @@ const char* const kTextCutPieces[32] = {
     "-",
     ",",
     "\xE3\x80\x8C", // CJK corner bracket
+};
+
+const char* const kSkinTonePieces[3] = {
+    "\xF0\x9F\x8F\xBB", // light skin tone
+    "\xF0\x9F\x8F\xBF", // dark skin tone
+    "\xEF\xBC\x8C", // full-width comma
 };
 
 std::string textCutEscaped(const std::string& text)
@@ -101,10 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     kite::FontDefinition definition;
     definition.fontSize = 8 + data[2] % 17;
     definition.fontDimensions = kite::Size(static_cast<float>(8 + data[0] % 200), static_cast<float>(1 + data[1] % 80));
-    const uint8_t align = data[3];
+    const uint8_t align = data[3] & 0x7F;
+    const bool skinTones = (data[3] & 0x80) != 0;
     std::string text;
     for (size_t i = 4; i < size && text.size() < 8192; ++i) {
-        const char* piece = kTextCutPieces[data[i] & 0x1F];
+        const unsigned index = data[i] & 0x1F;
+        const char* piece = skinTones && index >= 28 && index <= 30 ? kSkinTonePieces[index - 28] : kTextCutPieces[index];
         for (int n = 1 << (data[i] >> 5); n > 0; --n) {
             text += piece;
         }

@@ -431,6 +431,23 @@ label("latin", "ok", {size = 40, x = 200, y = 150})
     EXPECT_EQ(0, coloured(scene.pixels("latin")));
 }
 
+TEST(AppSystemFontText, ASkinToneAfterNoEmojiBaseInANarrowLabelIsDrawn)
+{
+    // Chat text: skin-tone modifiers after Chinese punctuation instead of an
+    // emoji, in a label narrower than the bracket and one modifier. Pango
+    // aborted the process while breaking its lines.
+    const TextScene scene = runTextScene(R"lua(
+label("chat", "，「🏻🏻，「", {font = "sans-serif", size = 26, width = 39, x = 10, y = 20})
+label("latin", "a🏻,", {font = "sans-serif", size = 26, width = 10, x = 100, y = 20})
+)lua");
+    ASSERT_TRUE(scene.ran) << scene.output;
+    EXPECT_EQ(std::string::npos, scene.output.find("assertion")) << scene.output;
+    ASSERT_TRUE(scene.has("chat") && scene.has("latin")) << scene.output;
+    EXPECT_EQ(39, scene.width("chat"));
+    EXPECT_GT(inkCount(scene.pixels("chat")), 100);
+    EXPECT_GT(inkCount(scene.pixels("latin")), 10);
+}
+
 TEST(AppSystemFontText, AStrokeOutlinesChineseText)
 {
     const std::string script = R"lua(

@@ -246,6 +246,67 @@ size_t paragraphStartBefore(const std::string& text, size_t at)
     return 0;
 }
 
+// An emoji skin-tone modifier (U+1F3FB to U+1F3FF) that follows no emoji
+// base belongs to the cluster of the character before it, yet a line may
+// break before it: a break inside a cluster. Pango's word-and-character
+// wrapping aborts the process when it falls back to such a break in a line
+// that does not fit (a corner bracket, two modifiers and a full-width comma
+// at 26 px in a box narrower than the bracket and one modifier). A
+// zero-width space before each such modifier makes that break one between
+// clusters (a line broken there no longer ends in a hyphen); it draws
+// nothing. Only the paragraphs that hold a modifier are looked at (their
+// breaks are found as the layout finds them, paragraph by paragraph); texts
+// without such a break are left as they are.
+bool isSkinToneAt(const std::string& text, size_t i)
+{
+    return i + 3 < text.size() && text.compare(i, 3, "\xF0\x9F\x8F") == 0
+        && static_cast<unsigned char>(text[i + 3]) >= 0xBB && static_cast<unsigned char>(text[i + 3]) <= 0xBF;
+}
+
+std::string withBreaksBetweenClusters(const std::string& text, PangoLanguage* language)
+{
+    size_t modifier = 0;
+    while (modifier < text.size() && !isSkinToneAt(text, modifier)) {
+        ++modifier;
+    }
+    if (modifier >= text.size()) {
+        return text;
+    }
+    std::string out(text, 0, paragraphStartBefore(text, modifier));
+    std::vector<PangoLogAttr> attributes;
+    for (size_t start = out.size(); start < text.size();) {
+        int delimiter = 0;
+        int next = 0;
+        pango_find_paragraph_boundary(text.data() + start, static_cast<int>(text.size() - start), &delimiter, &next);
+        const size_t end = next > 0 ? start + static_cast<size_t>(next) : text.size();
+        bool holdsModifier = false;
+        for (size_t i = start; i < end && !holdsModifier; ++i) {
+            holdsModifier = isSkinToneAt(text, i);
+        }
+        if (!holdsModifier) {
+            out.append(text, start, end - start);
+            start = end;
+            continue;
+        }
+        const int length = static_cast<int>(end - start);
+        attributes.assign(static_cast<size_t>(g_utf8_strlen(text.data() + start, length)) + 1, PangoLogAttr());
+        pango_get_log_attrs(text.data() + start, length, -1, language, attributes.data(),
+                            static_cast<int>(attributes.size()));
+        size_t i = 0;
+        for (const char* p = text.data() + start; p < text.data() + end; ++i) {
+            const char* following = g_utf8_next_char(p);
+            if (isSkinToneAt(text, static_cast<size_t>(p - text.data())) && attributes[i].is_line_break
+                && !attributes[i].is_char_break) {
+                out += "\xE2\x80\x8B"; // zero-width space
+            }
+            out.append(p, following);
+            p = following;
+        }
+        start = end;
+    }
+    return out;
+}
+
 size_t paragraphEndFrom(const std::string& text, size_t at)
 {
     int delimiter = 0;
@@ -1196,7 +1257,8 @@ bool PangoTextRenderer::renderTextLocked(const char* text, const FontDefinition&
         pango_layout_set_width(layout.get(), boxW * PANGO_SCALE);
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     }
-    const std::string drawn = withinDirectionalNesting(withoutControlCharacters(text, length));
+    const std::string drawn = withBreaksBetweenClusters(withinDirectionalNesting(withoutControlCharacters(text, length)),
+                                                        pango_context_get_language(_fonts->context));
 
     // Only the first part of a long text is laid out (Pango lays out every
     // line of what it is given, and shapes the rest of a long word anew at

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -415,6 +416,44 @@ TEST_F(PangoTextRendererTest, ControlCharactersDrawNothing)
         ASSERT_EQ(bitmap.width, plain.width);
         ASSERT_EQ(bitmap.height, plain.height);
         EXPECT_EQ(0, memcmp(bitmap.pixels.getBytes(), plain.pixels.getBytes(), plain.pixels.getSize()));
+    }
+}
+
+TEST_F(PangoTextRendererTest, ASkinToneAfterNoEmojiBaseInANarrowBoxIsDrawn)
+{
+    // A skin-tone modifier that follows no emoji base joins the character
+    // before it, yet a line may break before it; closing punctuation after
+    // it, in a box narrower than what comes before that break, made Pango
+    // abort the process.
+    const struct
+    {
+        const char* text;
+        int size;
+        float boxW;
+    } cases[] = {
+        {"\xEF\xBC\x8C\xE3\x80\x8C\xF0\x9F\x8F\xBB\xF0\x9F\x8F\xBB\xEF\xBC\x8C\xE3\x80\x8C", 26, 39}, // ，「🏻🏻，「
+        {"\xE3\x80\x8C\xF0\x9F\x8F\xBB\xF0\x9F\x8F\xBB\xEF\xBC\x8C", 26, 58}, // 「🏻🏻，
+        {"(\xF0\x9F\x8F\xBF\xF0\x9F\x8F\xBB\xE3\x80\x81", 26, 10}, // (🏿🏻、
+        {"a\xF0\x9F\x8F\xBB,", 26, 10}, // a🏻,
+        {"\xF0\x9F\x8F\xBC\xF0\x9F\x8F\xBF\xEF\xBC\x8C", 20, 10}, // 🏼🏿，
+        {"\xF0\x9F\x87\xA6\xF0\x9F\x8F\xBF\xE3\x80\x82", 26, 10}, // 🇦🏿。
+        {"ok\n\xEF\xBC\x8C\xE3\x80\x8C\xF0\x9F\x8F\xBB\xF0\x9F\x8F\xBB\xEF\xBC\x8C\xE3\x80\x8C", 24, 39}, // a second paragraph
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        FontDefinition def = definition(c.size, c.boxW);
+        def.fontName = "sans-serif";
+        const Bitmap bitmap = mustRender(c.text, def);
+        EXPECT_EQ(bitmap.width, static_cast<int>(c.boxW));
+        // The modifiers show as their colour swatches.
+        int coloured = 0;
+        for (int y = 0; y < bitmap.height; ++y) {
+            for (int x = 0; x < bitmap.width; ++x) {
+                const unsigned char* p = bitmap.at(x, y);
+                coloured += p[3] > 128 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 40;
+            }
+        }
+        EXPECT_GT(coloured, 0);
     }
 }
 
