@@ -31,8 +31,9 @@ def read_library(path):
     """(soname, [exported function names]) of a shared object."""
     with open(path, 'rb') as f:
         data = f.read()
-    if data[:4] != b'\x7fELF' or data[4] != 2 or data[5] != 1:
-        raise SystemExit('gen_lazy_libraries: %s is not a 64-bit little-endian ELF file' % path)
+    # The entry points are x86-64 code (EM_X86_64, 62).
+    if data[:4] != b'\x7fELF' or data[4] != 2 or data[5] != 1 or struct.unpack_from('<H', data, 0x12)[0] != 62:
+        raise SystemExit('gen_lazy_libraries: %s is not an x86-64 ELF file' % path)
     shoff, = struct.unpack_from('<Q', data, 0x28)
     shentsize, shnum = struct.unpack_from('<HH', data, 0x3a)
     sections = []
@@ -75,12 +76,15 @@ def main():
     if len(sys.argv) < 3:
         raise SystemExit(__doc__)
     output, paths = sys.argv[1], sys.argv[2:]
-    libraries, owner, symbols = [], {}, []
+    # firsts: where each library's functions start in symbols, numbered one
+    # after another, and the end of the last.
+    libraries, owner, symbols, firsts = [], {}, [], []
     for path in paths:
         soname, functions = read_library(path)
         if soname in libraries:
             continue
         libraries.append(soname)
+        firsts.append(len(symbols))
         for function in functions:
             if function in owner:
                 raise SystemExit('gen_lazy_libraries: %s is exported by both %s and %s' %
@@ -88,7 +92,7 @@ def main():
             owner[function] = soname
             symbols.append((function, len(libraries) - 1))
 
-    names = b''.join(name.encode() + b'\0' for name, _ in symbols)
+    firsts.append(len(symbols))
     offsets, at = [], 0
     for name, _ in symbols:
         offsets.append(at)
@@ -104,10 +108,6 @@ def main():
         '__attribute__((visibility("hidden"))) extern const char* const kite_lazy_library_names[] = {',
     ]
     out += ['    "%s",' % soname for soname in libraries]
-    # Each library's functions are numbered one after another: where each
-    # library's numbers start, and the end of the last.
-    firsts = [next(i for i, (_, lib) in enumerate(symbols + [(None, len(libraries))]) if lib >= library)
-              for library in range(len(libraries) + 1)]
     out += [
         '};',
         '__attribute__((visibility("hidden"))) extern const unsigned kite_lazy_library_first_symbols[] = {',

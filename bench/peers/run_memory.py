@@ -69,10 +69,7 @@ def run(runner, engine, count):
     env.update({"KITE_BUNNYMARK_COUNT": str(count), "KITE_BUNNYMARK_SCALE": repr(options.scale),
                 "KITE_BUNNYMARK_WARMUP": str(options.warmup), "KITE_BUNNYMARK_FRAMES": str(options.frames)})
     cpus = options.cpu_list
-    command = runner.command(engine, count)
-    if engine.endswith("-before"):
-        command[0] = options.app_before
-    done = subprocess.run(command, env=env, cwd=ROOT, stdout=subprocess.PIPE,
+    done = subprocess.run(runner.command(engine, count), env=env, cwd=ROOT, stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, timeout=RUN_TIMEOUT, text=True, errors="replace",
                           preexec_fn=(lambda: os.sched_setaffinity(0, cpus)) if cpus else None)
     figures = parse_figure_line(done.stdout)

@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "tests/app/AppProcess.h"
+#include "tests/support/TestFiles.h"
 
 namespace kite {
 namespace test {
@@ -31,10 +29,7 @@ kt.Director:getInstance():runWithScene(kt.Scene:create())
                         {"LP_NUM_THREADS=2"});
     ASSERT_EQ(0, run.status) << run.out << run.err;
     EXPECT_NE(std::string::npos, run.out.find("kite-app: 2 frames drawn")) << run.out;
-    std::ifstream file(documents.path() + "/at-exit.txt");
-    std::stringstream text;
-    text << file.rdbuf();
-    EXPECT_EQ("rasterisers at the scripts' end 1", text.str()) << run.out << run.err;
+    EXPECT_EQ("rasterisers at the scripts' end 1", readFile(documents.path() + "/at-exit.txt")) << run.out << run.err;
 }
 
 } // namespace test

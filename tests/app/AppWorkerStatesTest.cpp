@@ -205,17 +205,21 @@ TEST(AppWorkerStates, EveryCallTheDocsAllowAWorkerAnswersThere)
     EXPECT_NE(std::string::npos, out.find("\n[LUA-print] worker 2 prints\n")) << out;
 }
 
+// A worker's task that holds cjson's buffer, which only its state's closing
+// frees, and prints "state closed {"closed":<its id>}" as the state closes.
+const std::string kHeldUntilTheStateCloses = R"lua(
+            encoded = require("cjson").encode({closed = __DARE_THREAD_ID__})
+            kept = newproxy(true)
+            getmetatable(kept).__gc = function() release_print("state closed " .. encoded) end
+)lua";
+
 // At the game's end each worker still started is stopped and its state
 // closed on its own thread, its finalizers run: one a manager forgot and one
 // pausing between passes too. The worker holds cjson's buffer, which only the
 // state's closing frees.
 TEST(AppWorkerStates, TheEndClosesTheStatesOfTheWorkersLeftRunning)
 {
-    const std::string worker = R"lua(
-        worker:addTaskByStr([[
-            encoded = require("cjson").encode({closed = __DARE_THREAD_ID__})
-            kept = newproxy(true)
-            getmetatable(kept).__gc = function() release_print("state closed " .. encoded) end
+    const std::string worker = "worker:addTaskByStr([[" + kHeldUntilTheStateCloses + R"lua(
             dAre.ThreadManager:getInstance():sendStr(__DARE_THREAD_ID__, 1, "ready", nil)
         ]])
     )lua";
@@ -254,15 +258,11 @@ TEST(AppWorkerStates, TheScenesExitHandlersStillReachTheWorkers)
             release_print("last task in " .. __DARE_THREAD_ID__ .. " read " .. what)
         ]])
     )lua";
-    const char* newWorker = R"lua(
+    const std::string newWorker = R"lua(
         local tm = dAre.ThreadManager:getInstance()
         tm:startThread(1, 0)
-        tm:getNewThread():addTaskByStr([[
-            encoded = require("cjson").encode({closed = __DARE_THREAD_ID__})
-            kept = newproxy(true)
-            getmetatable(kept).__gc = function() release_print("state closed " .. encoded) end
-        ]])
-    )lua";
+        tm:getNewThread():addTaskByStr([[)lua"
+        + kHeldUntilTheStateCloses + "]])";
     const char* lastTaskDone = "\n[LUA-print] last task in 2 read its own script\n";
     const char* stateClosed = "\n[LUA-print] state closed {\"closed\":3}\n";
     const struct
@@ -274,10 +274,10 @@ TEST(AppWorkerStates, TheScenesExitHandlersStillReachTheWorkers)
     } cases[] = {
         {"exit", lastTask, true, lastTaskDone},
         {"cleanup", lastTask, true, lastTaskDone},
-        {"exit", newWorker, true, stateClosed},
-        {"cleanup", newWorker, true, stateClosed},
+        {"exit", newWorker.c_str(), true, stateClosed},
+        {"cleanup", newWorker.c_str(), true, stateClosed},
         {"cleanup", lastTask, false, lastTaskDone},
-        {"exit", newWorker, false, stateClosed},
+        {"exit", newWorker.c_str(), false, stateClosed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.event) + (c.terminated ? ", terminated: " : ", the Director ended: ") + c.expected);

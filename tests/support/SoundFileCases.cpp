@@ -4,6 +4,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestSoundWriter.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -205,8 +206,9 @@ std::string writeSoundFileCases(const std::string& folder, std::vector<SoundFile
 
 int soundDifference(const SoundFileCase& sound, uint64_t at, const int16_t* samples, uint64_t frames)
 {
+    // Nothing to compare with: no tolerance passes it.
     if (at + frames > sound.frames())
-        return -1;
+        return INT_MAX;
     int differ = 0;
     const int16_t* expected = sound.reference.data() + at * uint64_t(sound.channels);
     for (uint64_t i = 0; i < frames * uint64_t(sound.channels); ++i)

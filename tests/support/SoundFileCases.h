@@ -43,7 +43,7 @@ struct SoundFileCase
 std::string writeSoundFileCases(const std::string& folder, std::vector<SoundFileCase>* cases);
 
 // The largest difference of the samples from the reference's, from frame
-// `at` on (-1 when the reference has fewer).
+// `at` on (INT_MAX when the reference has fewer).
 int soundDifference(const SoundFileCase& sound, uint64_t at, const int16_t* samples, uint64_t frames);
 
 } // namespace test

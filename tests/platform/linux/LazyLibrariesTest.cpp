@@ -34,7 +34,9 @@ bool mapped(const std::string& library)
 
 } // namespace
 
-TEST(LazyLibraries, TheCallThatOpensALibraryReachesItsFunctionWithItsArgumentsAsPassed)
+// One test, libavutil first: libavformat's first call maps libavutil too, so
+// in two tests the order they ran in would decide what the first finds.
+TEST(LazyLibraries, TheCallThatOpensALibraryReachesItsFunctionWithItsArgumentsAsPassedAndErrnoAsItWas)
 {
     EXPECT_FALSE(mapped("libavutil.so")) << "libavutil is mapped before any of its functions is called";
     // Variadic: the format, five integers in registers, two on the stack,
@@ -44,11 +46,8 @@ TEST(LazyLibraries, TheCallThatOpensALibraryReachesItsFunctionWithItsArgumentsAs
     ASSERT_NE(nullptr, text);
     EXPECT_STREQ("1 2 3 4 5 6 7 0.5 2.25 kite", text);
     av_free(text);
-}
 
-// libavformat brings in some ninety libraries, whose start-up code sets errno.
-TEST(LazyLibraries, TheCallThatOpensALibraryFindsErrnoAsItWas)
-{
+    // libavformat brings in some ninety libraries, whose start-up code sets errno.
     EXPECT_FALSE(mapped("libavformat.so"));
     errno = 4321;
     const unsigned version = avformat_version();

@@ -18,6 +18,7 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestCertificates.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestVideoWriter.h"
 
 #include <gtest/gtest.h>
@@ -330,8 +331,7 @@ TEST_F(VideoDecoderTest, AnOrientationMessageTurnsThePicturesOfItsSequence)
     ASSERT_EQ("", runFFmpeg(quarters + folder + "message.ts"));
     // The message's last byte, with a period of 1 (010) or of 0 (1).
     for (const char* clip : {"message.mp4", "message.ts"}) {
-        std::ifstream in(folder + clip, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string bytes = kite::test::readFile(folder + clip);
         const size_t message = bytes.find(std::string("\x2f\x03\x08\x00\x09", 5));
         ASSERT_NE(std::string::npos, message) << clip;
         bytes[message + 4] = '\x14';

@@ -297,23 +297,23 @@ TEST_F(ScrollViewTest, AnAttenuatedScrollToEndsOnItsDestinationWithItsEvent)
         const char* name;
         D direction;
         bool fromBottom;
-        std::function<void(ui::ScrollView*, bool)> act;
+        std::function<void(ui::ScrollView*, float, bool)> act;
         float time;
         Vec2 destination;
         int edgeEvent; // -1: none
     } cases[] = {
-        {"bottom 0.5 s", D::VERTICAL, false, [](ui::ScrollView* v, bool a) { v->scrollToBottom(0.5f, a); }, 0.5f,
+        {"bottom 0.5 s", D::VERTICAL, false, [](ui::ScrollView* v, float t, bool a) { v->scrollToBottom(t, a); }, 0.5f,
          Vec2(0, 0), static_cast<int>(ScrollEvent::SCROLL_TO_BOTTOM)},
-        {"bottom 0.7 s", D::VERTICAL, false, [](ui::ScrollView* v, bool a) { v->scrollToBottom(0.7f, a); }, 0.7f,
+        {"bottom 0.7 s", D::VERTICAL, false, [](ui::ScrollView* v, float t, bool a) { v->scrollToBottom(t, a); }, 0.7f,
          Vec2(0, 0), static_cast<int>(ScrollEvent::SCROLL_TO_BOTTOM)},
-        {"bottom 1 s", D::VERTICAL, false, [](ui::ScrollView* v, bool a) { v->scrollToBottom(1.0f, a); }, 1.0f,
+        {"bottom 1 s", D::VERTICAL, false, [](ui::ScrollView* v, float t, bool a) { v->scrollToBottom(t, a); }, 1.0f,
          Vec2(0, 0), static_cast<int>(ScrollEvent::SCROLL_TO_BOTTOM)},
-        {"top 0.3 s", D::VERTICAL, true, [](ui::ScrollView* v, bool a) { v->scrollToTop(0.3f, a); }, 0.3f,
+        {"top 0.3 s", D::VERTICAL, true, [](ui::ScrollView* v, float t, bool a) { v->scrollToTop(t, a); }, 0.3f,
          Vec2(0, -200), static_cast<int>(ScrollEvent::SCROLL_TO_TOP)},
-        {"right 0.7 s", D::HORIZONTAL, false, [](ui::ScrollView* v, bool a) { v->scrollToRight(0.7f, a); }, 0.7f,
+        {"right 0.7 s", D::HORIZONTAL, false, [](ui::ScrollView* v, float t, bool a) { v->scrollToRight(t, a); }, 0.7f,
          Vec2(-200, -200), static_cast<int>(ScrollEvent::SCROLL_TO_RIGHT)},
         {"half way 0.5 s", D::VERTICAL, false,
-         [](ui::ScrollView* v, bool a) { v->scrollToPercentVertical(50, 0.5f, a); }, 0.5f, Vec2(0, -100), -1},
+         [](ui::ScrollView* v, float t, bool a) { v->scrollToPercentVertical(50, t, a); }, 0.5f, Vec2(0, -100), -1},
     };
     for (const auto& c : cases) {
         for (bool attenuated : {false, true}) {
@@ -322,7 +322,7 @@ TEST_F(ScrollViewTest, AnAttenuatedScrollToEndsOnItsDestinationWithItsEvent)
             if (c.fromBottom)
                 view->jumpToBottom();
             events.clear();
-            c.act(view, attenuated);
+            c.act(view, c.time, attenuated);
             // The frames of its time and one more: there, and still.
             frames(static_cast<int>(std::lround(c.time * 60)) + 1);
             EXPECT_EQ(innerPosition(view), c.destination)
