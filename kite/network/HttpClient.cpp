@@ -203,6 +203,7 @@ void HttpClient::sendImmediate(HttpRequest* request)
     // scheduler the answer is queued on.
     Scheduler* scheduler = BaseContext::current()->getScheduler();
     scheduler->retain();
+    HttpAsynConnection::prepare();
     std::thread(exchange, this, request, response, scheduler, currentSettings(this)).detach();
 }
 

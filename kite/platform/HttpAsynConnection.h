@@ -133,6 +133,12 @@ public:
 
     // The backend's text of a result code ("Maximum file size exceeded").
     static const char* errorText(int resultCode);
+    // The HTTP library's one-time global set-up (its TLS library's too), on
+    // the calling thread; a connection made first does it itself. Called on
+    // the main thread before the first request thread starts, so that the
+    // set-up is never under way on a request thread while the process's exit
+    // takes it down.
+    static void prepare();
     // Text with every byte but ASCII letters, digits and "-._~" as %XX.
     static std::string escape(const std::string& text);
     // Seconds since 1970 of an HTTP date ("Wed, 09 Jun 2021 10:18:14 GMT" and

@@ -68,6 +68,11 @@ void initCurlOnce()
 
 } // namespace
 
+void HttpAsynConnection::prepare()
+{
+    initCurlOnce();
+}
+
 HttpAsynConnection::HttpAsynConnection()
     : _handle(nullptr)
     , _pinnedMissing(false)
