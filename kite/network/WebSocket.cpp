@@ -152,10 +152,16 @@ void WebSocket::send(const unsigned char* binaryMsg, unsigned int len)
 void WebSocket::close()
 {
     // Closing or closed already: the delivery of what is queued (the close
-    // notice that follows an error) goes on.
+    // notice that follows an error) goes on. The network thread ends by
+    // itself then (after an error or the server's close; a close() before
+    // has waited for it): waited for here too, so that none of it still runs
+    // once close() returns, as the socket is destroyed after it.
     const State state = getReadyState();
-    if (state == State::CLOSING || state == State::CLOSED)
+    if (state == State::CLOSING || state == State::CLOSED) {
+        if (_wsHelper)
+            _wsHelper->joinSubThread();
         return;
+    }
     if (_wsHelper)
         BaseContext::current()->getScheduler()->unscheduleAllForTarget(_wsHelper);
     setState(State::CLOSED);
